@@ -1,0 +1,173 @@
+#pragma once
+
+/// @file
+/// One channel of an IIO device and its attributes.
+
+#include <iio/Export.hpp>
+#include <iio/InfoReader.hpp>
+#include <iio/InfoWriter.hpp>
+
+#include <string>
+
+namespace iio {
+
+class SysfsDir;
+
+namespace detail {
+/// False for every type; makes the static_assert of Channel::get depend on T.
+template <typename T>
+inline constexpr bool unsupportedValueType = false;
+} // namespace detail
+
+/// One channel of an IIO device: the attribute files whose names begin with
+/// the channel name, such as in_voltage for in_voltage0_raw, in_voltage1_raw
+/// and in_voltage_scale.
+///
+/// A channel refers to a SysfsDir that it does not own and that must outlive
+/// it; every file access goes through that object. Attribute file names are
+/// the channel name, the decimal index unless it is -1, then "_" and each
+/// attribute word: index 0 and "raw" give in_voltage0_raw, index -1 and
+/// "scale" give in_voltage_scale.
+class MERROW_EXPORT Channel {
+public:
+    /// The direction of a channel, from the start of its name.
+    enum Direction {
+        IN = 0, ///< The name begins with "in".
+        OUT = 1 ///< The name begins with "out".
+    };
+
+    /// Builds the channel @p name over @p dir and records the highest index
+    /// among the entries that begin with the name.
+    /// @throws std::logic_error "No entries found for the channel " and the
+    ///         name when no entry begins with it.
+    /// @throws std::logic_error "Unsupported direction in: " and the name when
+    ///         it begins with neither "in" nor "out".
+    /// @throws what dir.listFiles() throws.
+    Channel(SysfsDir& dir, const std::string& name);
+
+    /// Returns IN for a name that begins with "in", OUT for one that begins
+    /// with "out".
+    /// @throws std::logic_error "Unsupported direction in: " and the name
+    ///         otherwise.
+    Direction getDirection() const;
+
+    /// Returns the name without its "in_" or "out_" prefix (voltage for
+    /// in_voltage).
+    /// @throws std::logic_error as getDirection() does.
+    /// @throws std::out_of_range for the names "in" and "out" themselves.
+    std::string getType() const;
+
+    /// Returns the highest index found when the channel was built, -1 when no
+    /// entry carried one. Throws nothing.
+    int getMaxIndex() const noexcept;
+
+    /// Returns whether the attribute file @p attr of @p index exists (any kind
+    /// of entry counts). Throws nothing derived from std::exception.
+    bool exists(int index, const std::string& attr);
+    /// Returns whether the attribute file @p attr1 _ @p attr2 of @p index
+    /// exists. Throws nothing derived from std::exception.
+    bool exists(int index, const std::string& attr1, const std::string& attr2);
+
+    /// Reads the attribute @p attr of @p index and returns it as an int
+    /// (std::stoi), a double (std::stod) or the line itself (std::string).
+    /// Other types are rejected at compile time.
+    /// @throws what SysfsDir::readValue() throws.
+    /// @throws std::invalid_argument or std::out_of_range ("stoi", "stod")
+    ///         when the line is not a number in range.
+    template <typename T>
+    T get(int index, const std::string& attr);
+    /// Reads the attribute @p attr1 _ @p attr2 of @p index, as get(int, const
+    /// std::string&) does.
+    /// @throws the same exceptions.
+    template <typename T>
+    T get(int index, const std::string& attr1, const std::string& attr2);
+
+    /// Writes @p value (std::to_string) into the attribute @p attr of @p index.
+    /// @throws what SysfsDir::writeValue() throws.
+    void set(int index, const std::string& attr, int value);
+    /// Writes @p value in fixed-point notation with six decimals (in the
+    /// global locale in force at the call) into the attribute @p attr.
+    /// @throws what SysfsDir::writeValue() throws.
+    void set(int index, const std::string& attr, double value);
+    /// Writes @p value unchanged into the attribute @p attr of @p index.
+    /// @throws what SysfsDir::writeValue() throws.
+    void set(int index, const std::string& attr, const std::string& value);
+    /// Writes @p value (std::to_string) into the attribute @p attr1 _ @p attr2.
+    /// @throws what SysfsDir::writeValue() throws.
+    void set(int index, const std::string& attr1, const std::string& attr2, int value);
+    /// Writes @p value with six decimals into the attribute @p attr1 _ @p attr2.
+    /// @throws what SysfsDir::writeValue() throws.
+    void set(int index, const std::string& attr1, const std::string& attr2, double value);
+    /// Writes @p value unchanged into the attribute @p attr1 _ @p attr2.
+    /// @throws what SysfsDir::writeValue() throws.
+    void set(int index, const std::string& attr1, const std::string& attr2,
+             const std::string& value);
+
+    /// Returns the line of the attribute @p attr _ available of @p index,
+    /// unsplit.
+    /// @throws what SysfsDir::readValue() throws.
+    std::string getAvailableValues(int index, const std::string& attr);
+    /// Returns the line of the attribute @p attr1 _ @p attr2 _ available.
+    /// @throws what SysfsDir::readValue() throws.
+    std::string getAvailableValues(int index, const std::string& attr1, const std::string& attr2);
+
+    /// Opens a reader on the attribute @p attr of @p index. The reader does
+    /// not refer to the channel and may outlive it.
+    /// @throws what SysfsDir::getFilePath() throws when the file is missing,
+    ///         before anything is opened.
+    /// @throws std::system_error "Unable to open file: " and the path.
+    InfoReader getInfoReader(int index, const std::string& attr);
+    /// Opens a reader on the attribute @p attr1 _ @p attr2 of @p index.
+    /// @throws the same exceptions as the one-word form.
+    InfoReader getInfoReader(int index, const std::string& attr1, const std::string& attr2);
+
+    /// Opens a writer on the existing attribute @p attr of @p index; a missing
+    /// file is reported, never created. The writer may outlive the channel.
+    /// @throws what SysfsDir::getFilePath() throws when the file is missing.
+    /// @throws std::system_error "Unable to open file: " and the path.
+    InfoWriter getInfoWriter(int index, const std::string& attr);
+    /// Opens a writer on the existing attribute @p attr1 _ @p attr2.
+    /// @throws the same exceptions as the one-word form.
+    InfoWriter getInfoWriter(int index, const std::string& attr1, const std::string& attr2);
+
+private:
+    SysfsDir* dir_;
+    std::string name_;
+    int maxIndex_;
+};
+
+template <typename T>
+T Channel::get(int, const std::string&)
+{
+    static_assert(detail::unsupportedValueType<T>,
+                  "Channel::get<T>: T must be int, double or std::string");
+}
+
+template <typename T>
+T Channel::get(int, const std::string&, const std::string&)
+{
+    static_assert(detail::unsupportedValueType<T>,
+                  "Channel::get<T>: T must be int, double or std::string");
+}
+
+/// Reads the attribute as an int with std::stoi.
+template <>
+int Channel::get<int>(int index, const std::string& attr);
+/// Reads the attribute as an int with std::stoi.
+template <>
+int Channel::get<int>(int index, const std::string& attr1, const std::string& attr2);
+/// Reads the attribute as a double with std::stod.
+template <>
+double Channel::get<double>(int index, const std::string& attr);
+/// Reads the attribute as a double with std::stod.
+template <>
+double Channel::get<double>(int index, const std::string& attr1, const std::string& attr2);
+/// Returns the attribute's first line unchanged.
+template <>
+std::string Channel::get<std::string>(int index, const std::string& attr);
+/// Returns the attribute's first line unchanged.
+template <>
+std::string Channel::get<std::string>(int index, const std::string& attr1,
+                                      const std::string& attr2);
+
+} // namespace iio

@@ -1,0 +1,40 @@
+#pragma once
+
+/// @file
+/// From a sysfs root to its IIO devices and triggers.
+
+#include <iio/Device.hpp>
+#include <iio/Export.hpp>
+
+#include <string>
+#include <vector>
+
+namespace iio {
+
+/// Lists the IIO devices or triggers below a sysfs root and finds one by
+/// name. Stateless: every call reads the file system afresh.
+class MERROW_EXPORT Discovery {
+public:
+    Discovery() = delete;
+
+    /// Builds a Device for every entry of @p type in @p root followed by
+    /// "/bus/iio/devices/", in directory order (names beginning with
+    /// "iio:device" for DEVICE, "trigger" for TRIGGER). No partial list is
+    /// ever returned.
+    /// @throws std::invalid_argument "Unsupported device type: " and the value
+    ///         for a type other than DEVICE and TRIGGER.
+    /// @throws std::system_error "Unable to parse directory: " and the path
+    ///         when the devices directory cannot be listed.
+    /// @throws what the Device constructor throws for any entry.
+    static std::vector<Device> getList(Device::DevType type, const std::string& root);
+
+    /// Returns the first entry of @p type below @p root whose name equals
+    /// @p name exactly.
+    /// @throws std::runtime_error "No such device: " and @p name when none
+    ///         matches.
+    /// @throws the exceptions of getList().
+    static Device findByName(const std::string& name, Device::DevType type,
+                             const std::string& root);
+};
+
+} // namespace iio

@@ -1,0 +1,13 @@
+#pragma once
+
+/// @file
+/// The whole public API of libmerrow.
+
+#include <iio/Channel.hpp>
+#include <iio/Device.hpp>
+#include <iio/Discovery.hpp>
+#include <iio/InfoIOException.hpp>
+#include <iio/InfoReader.hpp>
+#include <iio/InfoWriter.hpp>
+#include <iio/SysfsDir.hpp>
+#include <iio/Utils.hpp>

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <initializer_list>
+#include <string>
+
+namespace iio {
+
+/// Forms the file name of a channel attribute: the channel name, the decimal
+/// index unless it is -1, then "_" and each word in order. The one place where
+/// such names are made.
+std::string composeAttributeName(const std::string& channel, int index,
+                                 std::initializer_list<std::string> words);
+
+} // namespace iio

@@ -1,0 +1,190 @@
+#include <iio/Channel.hpp>
+#include <iio/SysfsDir.hpp>
+#include <iio/Utils.hpp>
+
+#include "channel/AttributeName.hpp"
+
+#include <sstream>
+#include <stdexcept>
+
+namespace iio {
+
+namespace {
+
+bool startsWith(const std::string& text, const char* prefix, std::size_t length)
+{
+    return text.size() >= length && text.compare(0, length, prefix) == 0;
+}
+
+std::string fixedText(double value)
+{
+    std::ostringstream text;
+    text.setf(std::ios_base::fixed, std::ios_base::floatfield);
+    text << value;
+    return text.str();
+}
+
+} // namespace
+
+Channel::Channel(SysfsDir& dir, const std::string& name)
+    : dir_(&dir), name_(name), maxIndex_(-1)
+{
+    const std::vector<std::string> entries = dir_->listFiles(name_ + "*");
+    if (entries.empty())
+        throw std::logic_error("No entries found for the channel " + name_);
+    getDirection();
+
+    for (const std::string& entry : entries) {
+        const std::vector<std::string> pieces = splitString(entry, '_');
+        if (pieces.size() < 2)
+            continue;
+        int index;
+        try {
+            index = static_cast<int>(parseIndex(pieces[1]));
+        } catch (const std::exception&) {
+            continue; // this entry carries no index
+        }
+        if (index > maxIndex_)
+            maxIndex_ = index;
+    }
+}
+
+Channel::Direction Channel::getDirection() const
+{
+    if (startsWith(name_, "in", 2))
+        return IN;
+    if (startsWith(name_, "out", 3))
+        return OUT;
+    throw std::logic_error("Unsupported direction in: " + name_);
+}
+
+std::string Channel::getType() const
+{
+    return name_.substr(getDirection() == IN ? 3 : 4);
+}
+
+int Channel::getMaxIndex() const noexcept
+{
+    return maxIndex_;
+}
+
+bool Channel::exists(int index, const std::string& attr)
+{
+    try {
+        dir_->getFilePath(composeAttributeName(name_, index, {attr}));
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool Channel::exists(int index, const std::string& attr1, const std::string& attr2)
+{
+    try {
+        dir_->getFilePath(composeAttributeName(name_, index, {attr1, attr2}));
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+template <>
+int Channel::get<int>(int index, const std::string& attr)
+{
+    return std::stoi(dir_->readValue(composeAttributeName(name_, index, {attr})));
+}
+
+template <>
+int Channel::get<int>(int index, const std::string& attr1, const std::string& attr2)
+{
+    return std::stoi(dir_->readValue(composeAttributeName(name_, index, {attr1, attr2})));
+}
+
+template <>
+double Channel::get<double>(int index, const std::string& attr)
+{
+    return std::stod(dir_->readValue(composeAttributeName(name_, index, {attr})));
+}
+
+template <>
+double Channel::get<double>(int index, const std::string& attr1, const std::string& attr2)
+{
+    return std::stod(dir_->readValue(composeAttributeName(name_, index, {attr1, attr2})));
+}
+
+template <>
+std::string Channel::get<std::string>(int index, const std::string& attr)
+{
+    return dir_->readValue(composeAttributeName(name_, index, {attr}));
+}
+
+template <>
+std::string Channel::get<std::string>(int index, const std::string& attr1,
+                                      const std::string& attr2)
+{
+    return dir_->readValue(composeAttributeName(name_, index, {attr1, attr2}));
+}
+
+void Channel::set(int index, const std::string& attr, int value)
+{
+    dir_->writeValue(composeAttributeName(name_, index, {attr}), std::to_string(value));
+}
+
+void Channel::set(int index, const std::string& attr, double value)
+{
+    dir_->writeValue(composeAttributeName(name_, index, {attr}), fixedText(value));
+}
+
+void Channel::set(int index, const std::string& attr, const std::string& value)
+{
+    dir_->writeValue(composeAttributeName(name_, index, {attr}), value);
+}
+
+void Channel::set(int index, const std::string& attr1, const std::string& attr2, int value)
+{
+    dir_->writeValue(composeAttributeName(name_, index, {attr1, attr2}), std::to_string(value));
+}
+
+void Channel::set(int index, const std::string& attr1, const std::string& attr2, double value)
+{
+    dir_->writeValue(composeAttributeName(name_, index, {attr1, attr2}), fixedText(value));
+}
+
+void Channel::set(int index, const std::string& attr1, const std::string& attr2,
+                  const std::string& value)
+{
+    dir_->writeValue(composeAttributeName(name_, index, {attr1, attr2}), value);
+}
+
+std::string Channel::getAvailableValues(int index, const std::string& attr)
+{
+    return dir_->readValue(composeAttributeName(name_, index, {attr, "available"}));
+}
+
+std::string Channel::getAvailableValues(int index, const std::string& attr1,
+                                        const std::string& attr2)
+{
+    return dir_->readValue(composeAttributeName(name_, index, {attr1, attr2, "available"}));
+}
+
+InfoReader Channel::getInfoReader(int index, const std::string& attr)
+{
+    return InfoReader(dir_->getFilePath(composeAttributeName(name_, index, {attr})));
+}
+
+InfoReader Channel::getInfoReader(int index, const std::string& attr1, const std::string& attr2)
+{
+    return InfoReader(dir_->getFilePath(composeAttributeName(name_, index, {attr1, attr2})));
+}
+
+InfoWriter Channel::getInfoWriter(int index, const std::string& attr)
+{
+    return InfoWriter(dir_->getFilePath(composeAttributeName(name_, index, {attr})));
+}
+
+InfoWriter Channel::getInfoWriter(int index, const std::string& attr1, const std::string& attr2)
+{
+    return InfoWriter(dir_->getFilePath(composeAttributeName(name_, index, {attr1, attr2})));
+}
+
+} // namespace iio

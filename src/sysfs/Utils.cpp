@@ -1,0 +1,69 @@
+#include <iio/Utils.hpp>
+
+#include "sysfs/SystemError.hpp"
+
+#include <cerrno>
+#include <memory>
+#include <stdexcept>
+
+#include <dirent.h>
+#include <fnmatch.h>
+
+namespace iio {
+
+namespace {
+
+struct DirCloser {
+    void operator()(DIR* dir) const noexcept { ::closedir(dir); }
+};
+
+constexpr const char* kNoIndex = "Argument does not contain an index";
+
+} // namespace
+
+std::vector<std::string> getFileList(const std::string& dirPath, const std::string& pattern)
+{
+    std::unique_ptr<DIR, DirCloser> dir(::opendir(dirPath.c_str()));
+    if (!dir)
+        throwSystemError("Unable to parse directory: ", dirPath);
+
+    std::vector<std::string> names;
+    for (;;) {
+        // errno tells the end of the directory from a failed read.
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (entry == nullptr) {
+            if (errno != 0)
+                throwSystemError("Unable to parse directory: ", dirPath);
+            break;
+        }
+        if (::fnmatch(pattern.c_str(), entry->d_name, 0) == 0)
+            names.emplace_back(entry->d_name);
+    }
+    return names;
+}
+
+unsigned int parseIndex(const std::string& name)
+{
+    const std::size_t last = name.find_last_not_of("0123456789");
+    if (name.empty() || last == std::string::npos || last + 1 == name.size())
+        throw std::invalid_argument(kNoIndex);
+    return static_cast<unsigned int>(std::stoi(name.substr(last + 1)));
+}
+
+std::vector<std::string> splitString(const std::string& text, char delimiter)
+{
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(delimiter, start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (end > start)
+            pieces.emplace_back(text, start, end - start);
+        start = end + 1;
+    }
+    return pieces;
+}
+
+} // namespace iio
