@@ -28,8 +28,9 @@ void expectSystemError(Call&& call, const std::string& message, int code)
         EXPECT_EQ(error.code(), std::error_code(code, std::generic_category()))
             << "what(): " << error.what();
         EXPECT_EQ(std::string(error.what()), systemWhat(message, code));
-        if constexpr (std::is_same_v<E, std::system_error>)
+        if constexpr (std::is_same_v<E, std::system_error>) {
             EXPECT_EQ(typeid(error), typeid(std::system_error)) << "a derived type was thrown";
+        }
     } catch (const std::exception& error) {
         ADD_FAILURE() << "wrong exception type: " << typeid(error).name() << ": " << error.what();
     }
