@@ -38,6 +38,11 @@ Channel::Channel(SysfsDir& dir, const std::string& name)
         const std::vector<std::string> pieces = splitString(entry, '_');
         if (pieces.size() < 2)
             continue;
+        // A piece that does not end in a digit, or is all digits, carries no
+        // index; passing over it here spares parseIndex's exception.
+        const std::size_t last = pieces[1].find_last_not_of("0123456789");
+        if (last == std::string::npos || last + 1 == pieces[1].size())
+            continue;
         int index;
         try {
             index = static_cast<int>(parseIndex(pieces[1]));
