@@ -1,0 +1,58 @@
+# Builds the Debian package of BUILD_DIR with cpack into WORK_DIR, checks the
+# files that dpkg-deb lists and runs the packaged merrow-ls on SAMPLE_ROOT.
+cmake_minimum_required(VERSION 3.25)
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    string(REPLACE ";" " " command "${ARGN}")
+    message(FATAL_ERROR "failed (${rc}): ${command}\n${out}\n${err}")
+  endif()
+  set(run_output "${out}" PARENT_SCOPE)
+endfunction()
+
+file(REMOVE_RECURSE ${WORK_DIR})
+run(${CPACK} -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK_DIR})
+file(GLOB debs ${WORK_DIR}/*.deb)
+list(LENGTH debs count)
+if(NOT count EQUAL 1)
+  message(FATAL_ERROR "expected one .deb in ${WORK_DIR}, found: ${debs}")
+endif()
+
+run(${DPKG_DEB} -f ${debs} Package Version Architecture Depends)
+if(NOT run_output MATCHES "Package: libmerrow\nVersion: ${VERSION}\n")
+  message(FATAL_ERROR "unexpected control fields:\n${run_output}")
+endif()
+message(STATUS "control fields:\n${run_output}")
+
+run(${DPKG_DEB} -c ${debs})
+set(listing "${run_output}")
+set(lib "\\./usr/lib/([a-z0-9_-]+/)?")
+foreach(expected IN ITEMS
+    "${lib}libmerrow\\.so\\.${VERSION}\n"
+    "${lib}libmerrow\\.so\\.0 -> libmerrow\\.so\\.${VERSION}\n"
+    "${lib}libmerrow\\.so -> libmerrow\\.so\\.0\n"
+    "${lib}cmake/merrow/merrowConfig\\.cmake\n"
+    "${lib}cmake/merrow/merrowConfigVersion\\.cmake\n"
+    "${lib}cmake/merrow/merrowTargets\\.cmake\n"
+    "${lib}pkgconfig/merrow\\.pc\n"
+    "\\./usr/include/iio/merrow\\.hpp\n"
+    "\\./usr/include/iio/Channel\\.hpp\n"
+    "\\./usr/include/iio/Discovery\\.hpp\n"
+    "\\./usr/bin/merrow-ls\n")
+  if(NOT listing MATCHES "${expected}")
+    message(FATAL_ERROR "the package lacks ${expected}:\n${listing}")
+  endif()
+endforeach()
+
+# The packaged files work together: merrow-ls from the unpacked package, with
+# the packaged library.
+run(${DPKG_DEB} -x ${debs} ${WORK_DIR}/root)
+file(GLOB_RECURSE so ${WORK_DIR}/root/usr/lib/*libmerrow.so.0)
+get_filename_component(libdir "${so}" DIRECTORY)
+set(ENV{LD_LIBRARY_PATH} ${libdir})
+run(${WORK_DIR}/root/usr/bin/merrow-ls --root ${SAMPLE_ROOT})
+if(NOT run_output MATCHES "^device 0: ad7124-4\n")
+  message(FATAL_ERROR "the packaged merrow-ls printed:\n${run_output}")
+endif()
+message(STATUS "package ${debs}: ok")
