@@ -2,6 +2,7 @@
 #include <iio/InfoWriter.hpp>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -69,6 +70,27 @@ std::string plainDecimal(double value, const std::locale& loc)
             result.pop_back();
     }
     return result;
+}
+
+// In the classic locale the stream's default format is printf's %.6g with
+// nothing added, which std::to_chars writes without num_put's locale work.
+// False when the text must come from num_put.
+bool classicText(double value, const std::locale& loc, char* buffer, std::size_t capacity,
+                 std::size_t& size)
+{
+#if defined(__cpp_lib_to_chars)
+    if (loc != std::locale::classic())
+        return false;
+    const std::to_chars_result result =
+        std::to_chars(buffer, buffer + capacity, value, std::chars_format::general, 6);
+    if (result.ec != std::errc())
+        return false;
+    size = static_cast<std::size_t>(result.ptr - buffer);
+    return true;
+#else
+    (void)value, (void)loc, (void)buffer, (void)capacity, (void)size;
+    return false;
+#endif
 }
 
 #if defined(__GLIBCXX__)
@@ -140,7 +162,7 @@ void InfoWriter::write(double value)
         longText = plainDecimal(value, stream.getloc());
         data = longText.data();
         size = longText.size();
-    } else {
+    } else if (!classicText(value, stream.getloc(), buffer, sizeof buffer, size)) {
         const auto& format = std::use_facet<std::num_put<char>>(stream.getloc());
         format.put(std::ostreambuf_iterator<char>(&text), stream, stream.fill(), value);
         size = text.size();
