@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -210,6 +212,28 @@ TEST(InfoReaderFailures, ReadErrorCarriesItsCode)
         EXPECT_EQ(error.code(), std::error_code(EISDIR, std::generic_category()));
         EXPECT_EQ(std::string(error.what()), iio::test::systemWhat("Failed to read:" + path, EISDIR));
     }
+}
+
+TEST(InfoReaderFailures, RewindFailures)
+{
+    TempTree tree;
+    const std::string path = tree.path("fifo");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const int writer = ::open(path.c_str(), O_RDWR | O_NONBLOCK); // keeps the pipe open
+    ASSERT_GE(writer, 0);
+    {
+        InfoReader reader(path);
+        ASSERT_EQ(::write(writer, "5\n", 2), 2);
+        // The line is read, but a pipe cannot be rewound.
+        expectSystemError<InfoIOException>([&] { reader.read(); }, "Failed to seek:" + path, ESPIPE);
+        // The next call retries at once, after the pause, and cannot rewind
+        // either.
+        const auto start = Clock::now();
+        expectSystemError<InfoIOException>([&] { reader.read(); }, "Failed to seek in retry:" + path,
+                                           ESPIPE);
+        EXPECT_GE(Clock::now() - start, kPause);
+    }
+    ::close(writer);
 }
 
 TEST(InfoReaderFailures, ConstructorThrowsPlainSystemError)
