@@ -4,6 +4,8 @@
 
 #include "channel/AttributeName.hpp"
 
+#include <charconv>
+#include <locale>
 #include <sstream>
 #include <stdexcept>
 
@@ -18,6 +20,17 @@ bool startsWith(const std::string& text, const char* prefix, std::size_t length)
 
 std::string fixedText(double value)
 {
+#if defined(__cpp_lib_to_chars)
+    // In the classic locale the stream's fixed format is printf's %.6f, which
+    // std::to_chars writes without constructing a stream.
+    if (std::locale() == std::locale::classic()) {
+        char buffer[400]; // the longest double in %.6f takes 317 characters
+        const std::to_chars_result result = std::to_chars(
+            buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+        if (result.ec == std::errc())
+            return std::string(buffer, result.ptr);
+    }
+#endif
     std::ostringstream text;
     text.setf(std::ios_base::fixed, std::ios_base::floatfield);
     text << value;
