@@ -451,9 +451,12 @@ TEST(ChannelSet, DoubleIsWrittenFixedWithSixDecimals)
 TEST(ChannelSet, DoubleFollowsTheGlobalLocaleInForceAtTheCall)
 {
     FakeDir dir({"in_voltage0_raw"});
+    dir.with("in_voltage_scale", "0.5");
     Channel channel(dir, "in_voltage");
     {
         const GlobalLocale comma(std::locale(std::locale::classic(), new CommaDecimal));
+        // Reading goes through std::stod, which the C++ global locale does not steer.
+        EXPECT_EQ(channel.get<double>(-1, "scale"), 0.5);
         channel.set(0, "calibscale", 0.5);
         EXPECT_EQ(dir.written["in_voltage0_calibscale"], "0,500000");
         channel.set(-1, "sampling", "frequency", 1234.5);
