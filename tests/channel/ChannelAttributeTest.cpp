@@ -15,6 +15,7 @@
 #include <locale>
 #include <new>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -445,6 +446,29 @@ TEST(ChannelSet, DoubleIsWrittenFixedWithSixDecimals)
         EXPECT_EQ(dir.written["in_voltage0_calibscale"], c.text);
         channel.set(-1, "sampling", "frequency", c.value);
         EXPECT_EQ(dir.written["in_voltage_sampling_frequency"], c.text);
+    }
+}
+
+TEST(ChannelSet, DoubleTextIsWhatAFixedStreamWrites)
+{
+    // Values near the sixth place, at the ends of the range and of every
+    // special kind: the text must be the stream's, digit for digit.
+    const std::vector<double> values = {
+        0.0000005, 0.0000015, 0.0000025, 1.0000005, 2.5e-7, 0.1, 0.125, 1.0 / 3.0,
+        123456.7890125, 9.9999995, 999999.9999995, 1e15 + 0.3, 4.35e-6, 1e300,
+        std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest(),
+        std::numeric_limits<double>::min(), std::numeric_limits<double>::denorm_min(), -0.0,
+        -std::numeric_limits<double>::quiet_NaN(),
+    };
+    FakeDir dir({"in_voltage0_raw"});
+    Channel channel(dir, "in_voltage");
+    for (double value : values) {
+        std::ostringstream expected;
+        expected.setf(std::ios_base::fixed, std::ios_base::floatfield);
+        expected << value;
+        SCOPED_TRACE(expected.str());
+        channel.set(0, "calibscale", value);
+        EXPECT_EQ(dir.written["in_voltage0_calibscale"], expected.str());
     }
 }
 
