@@ -20,7 +20,7 @@ const char* const usageText =
     "Usage: merrow-ls [--root DIR] [--values] [--json]\n"
     "List the IIO devices and triggers below a sysfs root.\n"
     "\n"
-    "  --root DIR  the sysfs root to read (default /sys)\n"
+    "  --root DIR  the sysfs root to read (default /sys); also --root=DIR\n"
     "  --values    show each channel's attribute files and their values\n"
     "  --json      print one JSON document instead of text\n"
     "  --help      print this help and exit\n"
@@ -146,18 +146,18 @@ void printText(std::ostream& out, const Listing& listing, bool values)
         out << "trigger " << trigger.index << ": " << trigger.name << '\n';
 }
 
-nlohmann::json toJson(const Listing& listing, const std::string& root, bool values)
+nlohmann::ordered_json toJson(const Listing& listing, const std::string& root, bool values)
 {
-    nlohmann::json devices = nlohmann::json::array();
+    nlohmann::ordered_json devices = nlohmann::ordered_json::array();
     for (const Entry& device : listing.devices) {
-        nlohmann::json channels = nlohmann::json::array();
+        nlohmann::ordered_json channels = nlohmann::ordered_json::array();
         for (const ChannelInfo& channel : device.channels) {
-            nlohmann::json item = {{"name", channel.name},
+            nlohmann::ordered_json item = {{"name", channel.name},
                                    {"direction", channel.direction},
                                    {"type", channel.type},
                                    {"maxIndex", channel.maxIndex}};
             if (values) {
-                nlohmann::json attributes = nlohmann::json::array();
+                nlohmann::ordered_json attributes = nlohmann::ordered_json::array();
                 for (const Attribute& attribute : channel.attributes) {
                     if (attribute.value)
                         attributes.push_back({{"file", attribute.file}, {"value", *attribute.value}});
@@ -170,7 +170,7 @@ nlohmann::json toJson(const Listing& listing, const std::string& root, bool valu
         }
         devices.push_back({{"index", device.index}, {"name", device.name}, {"channels", channels}});
     }
-    nlohmann::json triggers = nlohmann::json::array();
+    nlohmann::ordered_json triggers = nlohmann::ordered_json::array();
     for (const Entry& trigger : listing.triggers)
         triggers.push_back({{"index", trigger.index}, {"name", trigger.name}});
     return {{"root", root}, {"devices", devices}, {"triggers", triggers}};
@@ -225,7 +225,7 @@ int main(int argc, char** argv)
         // Names and values are byte strings; bytes that are not UTF-8 become
         // U+FFFD rather than failing the whole document.
         std::cout << toJson(listing, options.root, options.values)
-                         .dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
+                         .dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
                   << '\n';
     } else {
         printText(std::cout, listing, options.values);
