@@ -1,5 +1,6 @@
 # Builds the Debian package of BUILD_DIR with cpack into WORK_DIR, checks the
-# files that dpkg-deb lists and runs the packaged merrow-ls on SAMPLE_ROOT.
+# files that dpkg-deb lists and, when WITH_TOOL, runs the packaged merrow-ls
+# on SAMPLE_ROOT.
 cmake_minimum_required(VERSION 3.25)
 
 function(run)
@@ -38,12 +39,19 @@ foreach(expected IN ITEMS
     "${lib}pkgconfig/merrow\\.pc\n"
     "\\./usr/include/iio/merrow\\.hpp\n"
     "\\./usr/include/iio/Channel\\.hpp\n"
-    "\\./usr/include/iio/Discovery\\.hpp\n"
-    "\\./usr/bin/merrow-ls\n")
+    "\\./usr/include/iio/Discovery\\.hpp\n")
   if(NOT listing MATCHES "${expected}")
     message(FATAL_ERROR "the package lacks ${expected}:\n${listing}")
   endif()
 endforeach()
+
+if(NOT WITH_TOOL)
+  message(STATUS "package ${debs}: ok (built without merrow-ls)")
+  return()
+endif()
+if(NOT listing MATCHES "\\./usr/bin/merrow-ls\n")
+  message(FATAL_ERROR "the package lacks usr/bin/merrow-ls:\n${listing}")
+endif()
 
 # The packaged files work together: merrow-ls from the unpacked package, with
 # the packaged library.
