@@ -137,6 +137,28 @@ TEST(MerrowLsText, EntriesAreShownByIndexWhateverTheDirectoryOrder)
     EXPECT_EQ(result.out, "device 2: two\ndevice 10: ten\ntrigger 1: t1\ntrigger 7: t7\n");
 }
 
+TEST(MerrowLsText, EntriesThatAreSymbolicLinksAsOnRealSysfs)
+{
+    // /sys/bus/iio/devices/iio:device0 -> ../../../devices/platform/adc/iio:device0
+    TempTree tree;
+    tree.file("devices/platform/adc/iio:device0/name", "bmp280\n")
+        .file("devices/platform/adc/iio:device0/in_pressure_input", "100.658\n")
+        .file("devices/platform/adc/iio:device0/in_temp_input", "21450\n")
+        .file("devices/trigger0/name", "bmp280-dev0\n")
+        .devicesDir()
+        .symlink("bus/iio/devices/iio:device0", "../../../devices/platform/adc/iio:device0")
+        .symlink("bus/iio/devices/trigger0", "../../../devices/trigger0");
+    const Result result = run({"--values", "--root", tree.root() + "/"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, "device 0: bmp280\n"
+                          "  channel in_pressure: direction in, type pressure, max index -1\n"
+                          "    in_pressure_input = 100.658\n"
+                          "  channel in_temp: direction in, type temp, max index -1\n"
+                          "    in_temp_input = 21450\n"
+                          "trigger 0: bmp280-dev0\n");
+}
+
 TEST(MerrowLsText, AFileThatCannotBeReadShowsItsErrorAndTheListingGoesOn)
 {
     TempTree tree;
