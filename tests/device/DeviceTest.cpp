@@ -223,6 +223,18 @@ TEST(DeviceLookup, ByTypeOnly)
     }
 }
 
+TEST(DeviceLookup, PresenceTestSwallowsEveryStandardException)
+{
+    FakeDir other({"in_x_y"});
+    Device device(fakeDevice({"in_voltage0_raw"}).release(), Device::DEVICE, 0);
+    // A channel named just "in" has no type: asking for it throws
+    // std::out_of_range, which the presence test swallows as well.
+    device.getChannels().emplace_back(other, "in");
+    EXPECT_TRUE(device.hasChannel("voltage"));
+    EXPECT_THROW(device.getChannel("x"), std::out_of_range);
+    EXPECT_FALSE(device.hasChannel("x"));
+}
+
 TEST(DeviceLookup, FirstOfTwoDirectionsWins)
 {
     Device outFirst(fakeDevice({"out_voltage0_raw", "in_voltage0_raw"}).release(), Device::DEVICE, 0);

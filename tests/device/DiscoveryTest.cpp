@@ -157,6 +157,9 @@ TEST(DiscoveryList, MissingDevicesDirectory)
         expectSystemError([&] { Discovery::findByName("my-adc", Device::DEVICE, root); }, message,
                           ENOENT);
     }
+    // The suffix is appended as it is, doubled slash and all.
+    expectSystemError([&] { Discovery::getList(Device::DEVICE, tree.root() + "/"); },
+                      "Unable to parse directory: " + tree.root() + "//bus/iio/devices/", ENOENT);
 }
 
 TEST(DiscoveryList, UnsupportedDeviceType)

@@ -288,6 +288,13 @@ TEST(InfoWriterFailures, FullDeviceFailsForGood)
     }
 }
 
+TEST(InfoWriterFile, DeviceThatAcceptsWritesIsNotTrimmed)
+{
+    InfoWriter writer("/dev/null");
+    for (const double value : {100.0, 7.0, 2412345678.0, 1e-5})
+        EXPECT_NO_THROW(writer.write(value)) << value;
+}
+
 TEST(InfoWriterFailures, PipeCannotBeRewound)
 {
     TempTree tree;
