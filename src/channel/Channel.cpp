@@ -56,7 +56,7 @@ Channel::Channel(SysfsDir& dir, const std::string& name)
         const std::size_t last = pieces[1].find_last_not_of("0123456789");
         if (last == std::string::npos || last + 1 == pieces[1].size())
             continue;
-        int index;
+        int index = -1;
         try {
             index = static_cast<int>(parseIndex(pieces[1]));
         } catch (const std::exception&) {

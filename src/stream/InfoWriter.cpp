@@ -32,7 +32,8 @@ public:
 int decimalExponent(double value)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%.5e", value);
+    if (std::snprintf(text, sizeof text, "%.5e", value) < 0)
+        return 0;
     const char* e = text;
     while (*e != '\0' && *e != 'e')
         ++e;
@@ -111,12 +112,12 @@ bool trimFile(std::ofstream& stream, const std::string& path, off_t length)
     if (::ftruncate(fd, length) == 0)
         return true;
     const int error = errno;
-    struct stat status;
+    struct stat status {};
     if (::fstat(fd, &status) == 0 && !S_ISREG(status.st_mode))
         return true;
 #else
     (void)stream;
-    struct stat status;
+    struct stat status {};
     if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
         return true;
     if (::truncate(path.c_str(), length) == 0)

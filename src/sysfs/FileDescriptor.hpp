@@ -15,6 +15,8 @@ public:
     }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
+    FileDescriptor(FileDescriptor&&) = delete;
+    FileDescriptor& operator=(FileDescriptor&&) = delete;
 
     int get() const noexcept { return fd_; }
     bool valid() const noexcept { return fd_ >= 0; }

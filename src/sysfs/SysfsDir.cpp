@@ -39,7 +39,7 @@ const std::string& SysfsDir::getPath() const noexcept
 std::string SysfsDir::getFilePath(const std::string& name)
 {
     std::string path = fullPath(path_, name);
-    struct stat status;
+    struct stat status {};
     if (::stat(path.c_str(), &status) != 0)
         throwSystemError("File does not exist: ", path);
     return path;
