@@ -110,6 +110,8 @@ std::vector<Entry> listEntries(const std::string& root, iio::Device::DevType typ
             ChannelInfo info;
             info.direction = channel.getDirection() == iio::Channel::IN ? "in" : "out";
             info.type = channel.getType();
+            // Channel has no name accessor; every grouped channel name is
+            // its direction prefix, "_" and its type.
             info.name = info.direction + "_" + info.type;
             info.maxIndex = channel.getMaxIndex();
             if (values)
