@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -48,6 +49,11 @@ const std::vector<std::string> kWorkedExample = {
     "in_voltage0_raw",           "in_voltage1_raw",         "in_voltage_scale",
     "in_accel_x_raw",            "out_altvoltage0_frequency", "in_voltage0-voltage1_raw",
     "current_timestamp_clock",   "sampling_frequency"};
+
+static_assert(sizeof(Device::DevType) == 4);
+static_assert(Device::DEVICE == 0 && Device::TRIGGER == 1);
+static_assert(!std::is_copy_constructible_v<Device> && !std::is_copy_assignable_v<Device>);
+static_assert(std::is_nothrow_move_constructible_v<Device> && std::is_nothrow_move_assignable_v<Device>);
 
 // ---------------------------------------------------------------------------
 // Grouping
@@ -286,6 +292,9 @@ TEST(DeviceIndex, TrailingSlashIsRejected)
                                        "Argument does not contain an index");
     expectError<std::invalid_argument>([&] { Device(tree.path("iio:device"), Device::DEVICE); },
                                        "Argument does not contain an index");
+    tree.file("iio:device2147483648/name", "a\n");
+    expectError<std::out_of_range>([&] { Device(tree.path("iio:device2147483648"), Device::DEVICE); },
+                                   "stoi");
 }
 
 TEST(DeviceIndex, RejectedPathLeavesNothingAllocated)

@@ -190,6 +190,23 @@ TEST(DiscoveryList, EntryThatCannotBeBuiltFailsTheCall)
     EXPECT_EQ(Discovery::getList(Device::TRIGGER, tree.root()).size(), 0U);
 }
 
+TEST(DiscoveryList, EntriesAreNotFilteredByKind)
+{
+    TempTree tree;
+    // Real sysfs entries are symbolic links to the device directories.
+    tree.file("devices/platform/adc/iio:device3/name", "linked-adc\n")
+        .file("devices/platform/adc/iio:device3/in_voltage0_raw", "8\n")
+        .symlink("bus/iio/devices/iio:device3", "../../../devices/platform/adc/iio:device3");
+    Device linked = Discovery::findByName("linked-adc", Device::DEVICE, tree.root());
+    EXPECT_EQ(linked.getIdx(), 3U);
+    EXPECT_EQ(linked.getChannel("voltage").get<int>(0, "raw"), 8);
+
+    // A plain file that matches the pattern is not skipped either.
+    tree.file("bus/iio/devices/iio:device4", "");
+    expectSystemError([&] { Discovery::getList(Device::DEVICE, tree.root()); },
+                      "Unable to open file: " + tree.entryPath("iio:device4") + "/name", ENOTDIR);
+}
+
 TEST(DiscoveryList, ChannelThatCannotBeBuiltFailsTheCall)
 {
     TempTree tree;

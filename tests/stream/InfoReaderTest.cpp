@@ -60,6 +60,9 @@ std::pair<InfoIOException, Clock::duration> failingRead(InfoReader& reader)
     return {InfoIOException(0, "no exception"), Clock::now() - start};
 }
 
+static_assert(!std::is_copy_constructible_v<InfoReader> && !std::is_copy_assignable_v<InfoReader>);
+static_assert(std::is_move_constructible_v<InfoReader> && std::is_move_assignable_v<InfoReader>);
+
 TEST(InfoReaderValues, FirstLineAsNumber)
 {
     struct Case {

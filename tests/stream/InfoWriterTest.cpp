@@ -21,6 +21,7 @@
 #include <locale>
 #include <string>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -75,6 +76,9 @@ std::locale commaLocale()
 {
     return std::locale(std::locale::classic(), new CommaPoint);
 }
+
+static_assert(!std::is_copy_constructible_v<InfoWriter> && !std::is_copy_assignable_v<InfoWriter>);
+static_assert(std::is_move_constructible_v<InfoWriter> && std::is_move_assignable_v<InfoWriter>);
 
 // ---------------------------------------------------------------------------
 // Format
@@ -257,6 +261,9 @@ TEST(InfoWriterFile, CreatesAMissingFileButNoDirectory)
         EXPECT_FALSE(caughtAsStreamError);
     }
     EXPECT_FALSE(tree.exists("no"));
+    tree.dir("dir");
+    expectSystemError([&] { InfoWriter writer(tree.path("dir")); },
+                      "Unable to open file: " + tree.path("dir"), EISDIR);
 }
 
 TEST(InfoWriterFile, UnwritableFile)
