@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <locale>
 #include <string>
@@ -300,6 +301,29 @@ TEST(InfoWriterFile, DeviceThatAcceptsWritesIsNotTrimmed)
     InfoWriter writer("/dev/null");
     for (const double value : {100.0, 7.0, 2412345678.0, 1e-5})
         EXPECT_NO_THROW(writer.write(value)) << value;
+}
+
+TEST(InfoWriterFailures, RefusedValue)
+{
+    // A kernel attribute that takes a plain integer and rejects anything
+    // else with EINVAL, as IIO attributes do; writing its current value back
+    // changes nothing.
+    const std::string path = "/proc/self/oom_score_adj";
+    std::string current;
+    {
+        std::ifstream in(path);
+        std::getline(in, current);
+    }
+    ASSERT_FALSE(current.empty());
+    InfoWriter writer(path);
+    writer.write(std::stod(current));
+    expectSystemError<InfoIOException>([&] { writer.write(0.5); }, "Failed to write:" + path, EINVAL);
+    try {
+        writer.write(std::stod(current));
+        ADD_FAILURE() << "write succeeded after a refused one";
+    } catch (const InfoIOException& error) {
+        expectForm(error, "Failed to seek:" + path);
+    }
 }
 
 TEST(InfoWriterFailures, PipeCannotBeRewound)
