@@ -70,8 +70,10 @@ if(MERROW_INSTALL)
     set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
       "libmerrow finds the IIO devices and triggers below a sysfs root, groups\ntheir attribute files into channels and reads and writes them as numbers\nor strings. The package holds the shared library, its C++17 headers, the\nCMake and pkg-config files, and the merrow-ls listing tool.")
     set(CPACK_STRIP_FILES ON)
+    # Exact dependencies need dpkg-shlibdeps (dpkg-dev) and file.
     find_program(MERROW_DPKG_SHLIBDEPS dpkg-shlibdeps)
-    if(MERROW_DPKG_SHLIBDEPS)
+    find_program(MERROW_FILE_PROGRAM file)
+    if(MERROW_DPKG_SHLIBDEPS AND MERROW_FILE_PROGRAM)
       set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
     else()
       set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6")
