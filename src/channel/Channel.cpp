@@ -3,6 +3,7 @@
 #include <iio/Utils.hpp>
 
 #include "channel/AttributeName.hpp"
+#include "sysfs/DecimalText.hpp"
 
 #include <charconv>
 #include <locale>
@@ -121,13 +122,13 @@ int Channel::get<int>(int index, const std::string& attr1, const std::string& at
 template <>
 double Channel::get<double>(int index, const std::string& attr)
 {
-    return std::stod(dir_->readValue(composeAttributeName(name_, index, {attr})));
+    return decimalToDouble(dir_->readValue(composeAttributeName(name_, index, {attr})));
 }
 
 template <>
 double Channel::get<double>(int index, const std::string& attr1, const std::string& attr2)
 {
-    return std::stod(dir_->readValue(composeAttributeName(name_, index, {attr1, attr2})));
+    return decimalToDouble(dir_->readValue(composeAttributeName(name_, index, {attr1, attr2})));
 }
 
 template <>

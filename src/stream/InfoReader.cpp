@@ -1,6 +1,8 @@
 #include <iio/InfoIOException.hpp>
 #include <iio/InfoReader.hpp>
 
+#include "sysfs/DecimalText.hpp"
+
 #include <cerrno>
 #include <ctime>
 #include <fstream>
@@ -60,7 +62,7 @@ double InfoReader::read()
         const int error = errno;
         throw InfoIOException(error, "Failed to seek:" + path_);
     }
-    return std::stod(line);
+    return decimalToDouble(line);
 }
 
 } // namespace iio

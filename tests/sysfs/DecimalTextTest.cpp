@@ -1,0 +1,91 @@
+#include "sysfs/DecimalText.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// What a conversion gives: the exact bits of the value, or the kind and text
+// of the exception.
+template <typename Convert>
+std::string outcome(Convert convert)
+{
+    try {
+        const double value = convert();
+        std::uint64_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        char text[32];
+        std::snprintf(text, sizeof text, "bits %016" PRIx64, bits);
+        return text;
+    } catch (const std::invalid_argument& error) {
+        return std::string("invalid_argument ") + error.what();
+    } catch (const std::out_of_range& error) {
+        return std::string("out_of_range ") + error.what();
+    }
+}
+
+std::string converted(const std::string& text)
+{
+    return outcome([&] { return iio::decimalToDouble(text); });
+}
+
+std::string byStod(const std::string& text)
+{
+    return outcome([&] { return std::stod(text); });
+}
+
+TEST(DecimalText, GivesWhatStodGivesForEveryKindOfText)
+{
+    const char* const texts[] = {
+        // plain decimals, the usual attribute content
+        "1000", "0", "-0", "0.805664", "-12.5", ".5", "5.", "-.5", "000123", "0.1",
+        "0.30000000000000004", "9007199254740993", "123456789012345678901234",
+        "1234567890123456789012345", "0.000000000000000000000001",
+        // texts that only strtod reads, or reads differently
+        "1e5", "1E-3", "0x1p3", "0X10", "+5", " 42", "\t-7", "42 mV", "42\r", "inf", "-INFINITY",
+        "nan", "nan(123)", "1.2.3", "12a", "1e999", "-1e999", "1e-999",
+        // texts without a number
+        "", "-", ".", "-.", "--1", "abc", " "};
+    for (const char* text : texts)
+        EXPECT_EQ(converted(text), byStod(text)) << "text \"" << text << '"';
+}
+
+TEST(DecimalText, GivesWhatStodGivesForGeneratedDecimals)
+{
+    std::mt19937 random(20240601);
+    const char alphabet[] = "0123456789012345678901234567890123456789.-";
+    std::uniform_int_distribution<std::size_t> length(0, 27);
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 2);
+    int mismatches = 0;
+    for (int round = 0; round < 200000 && mismatches < 5; ++round) {
+        std::string text(length(random), '0');
+        for (char& c : text)
+            c = alphabet[pick(random)];
+        if (converted(text) != byStod(text)) {
+            ++mismatches;
+            ADD_FAILURE() << "text \"" << text << "\": " << converted(text) << " instead of "
+                          << byStod(text);
+        }
+    }
+}
+
+TEST(DecimalText, RoundsInTheRoundingModeInForce)
+{
+    const int modes[] = {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO};
+    const char* const texts[] = {"0.1", "-0.1", "0.805664", "1.3", "-2.7", "123456.789"};
+    for (int mode : modes) {
+        ASSERT_EQ(std::fesetround(mode), 0);
+        for (const char* text : texts)
+            EXPECT_EQ(converted(text), byStod(text)) << "text \"" << text << "\", mode " << mode;
+    }
+    std::fesetround(FE_TONEAREST);
+}
+
+} // namespace
