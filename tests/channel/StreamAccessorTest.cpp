@@ -85,7 +85,8 @@ void fillDevice(TempTree& tree, const std::string& dir)
 {
     tree.file(dir + "/name", "my-adc\n");
     for (const Attribute& attribute : kAttributes)
-        tree.file(dir + "/" + fileOf(attribute), std::to_string(static_cast<int>(attribute.value)) + "\n");
+        tree.file(dir + "/" + fileOf(attribute),
+                  std::to_string(static_cast<int>(attribute.value)) + "\n");
 }
 
 // How many of this process's open files are @p path.
@@ -171,7 +172,8 @@ TEST(StreamAccessors, PathComesFromTheDirectoryObject)
 
     // What the constructors throw passes unchanged.
     const std::string missing = tree.path("elsewhere/in_voltage9_raw");
-    expectSystemError([&] { channel.getInfoReader(9, "raw"); }, "Unable to open file: " + missing, ENOENT);
+    expectSystemError([&] { channel.getInfoReader(9, "raw"); }, "Unable to open file: " + missing,
+                      ENOENT);
     RedirectDir gone(tree.path("gone"), {"in_voltage0_raw"});
     Channel lost(gone, "in_voltage");
     expectSystemError([&] { lost.getInfoWriter(0, "raw"); },
@@ -212,9 +214,9 @@ TEST(StreamAccessors, ReadOnlyFileRefusesAWriter)
     EXPECT_EQ(iio::test::runUnprivileged([&]() -> std::string {
                   if (channel.getInfoReader(0, "raw").read() != 1.0)
                       return "the reader read a wrong value";
-                  const std::string report = iio::test::describeSystemError(
-                      [&] { channel.getInfoWriter(0, "raw"); }, "Unable to open file: " + oneWord,
-                      EACCES);
+                  const std::string report =
+                      iio::test::describeSystemError([&] { channel.getInfoWriter(0, "raw"); },
+                                                     "Unable to open file: " + oneWord, EACCES);
                   if (!report.empty())
                       return report;
                   return iio::test::describeSystemError(

@@ -32,7 +32,8 @@ std::vector<std::string> channelNames(Device& device)
 {
     std::vector<std::string> names;
     for (const Channel& channel : device.getChannels())
-        names.push_back((channel.getDirection() == Channel::IN ? "in_" : "out_") + channel.getType());
+        names.push_back((channel.getDirection() == Channel::IN ? "in_" : "out_") +
+                        channel.getType());
     return names;
 }
 
@@ -46,14 +47,15 @@ std::unique_ptr<FakeDir> fakeDevice(std::vector<std::string> names, int* destroy
 }
 
 const std::vector<std::string> kWorkedExample = {
-    "in_voltage0_raw",           "in_voltage1_raw",         "in_voltage_scale",
-    "in_accel_x_raw",            "out_altvoltage0_frequency", "in_voltage0-voltage1_raw",
-    "current_timestamp_clock",   "sampling_frequency"};
+    "in_voltage0_raw",         "in_voltage1_raw",           "in_voltage_scale",
+    "in_accel_x_raw",          "out_altvoltage0_frequency", "in_voltage0-voltage1_raw",
+    "current_timestamp_clock", "sampling_frequency"};
 
 static_assert(sizeof(Device::DevType) == 4);
 static_assert(Device::DEVICE == 0 && Device::TRIGGER == 1);
 static_assert(!std::is_copy_constructible_v<Device> && !std::is_copy_assignable_v<Device>);
-static_assert(std::is_nothrow_move_constructible_v<Device> && std::is_nothrow_move_assignable_v<Device>);
+static_assert(std::is_nothrow_move_constructible_v<Device> &&
+              std::is_nothrow_move_assignable_v<Device>);
 
 // ---------------------------------------------------------------------------
 // Grouping
@@ -67,7 +69,8 @@ TEST(DeviceGrouping, WorkedExampleGivesFourChannelsInListingOrder)
     std::vector<std::string> types;
     for (const Channel& channel : device.getChannels())
         types.push_back(channel.getType());
-    EXPECT_EQ(types, (std::vector<std::string>{"voltage", "accel", "altvoltage", "voltage0-voltage"}));
+    EXPECT_EQ(types,
+              (std::vector<std::string>{"voltage", "accel", "altvoltage", "voltage0-voltage"}));
     EXPECT_EQ(device.getChannels()[2].getDirection(), Channel::OUT);
 }
 
@@ -80,8 +83,10 @@ TEST(DeviceGrouping, ListingOrderDecidesChannelOrder)
     const Case cases[] = {
         {{"in_accel_x_raw", "in_voltage0_raw"}, {"in_accel", "in_voltage"}},
         {{"in_voltage0_raw", "in_accel_x_raw"}, {"in_voltage", "in_accel"}},
-        {{"in_voltage_scale", "out_voltage0_raw", "in_voltage0_raw"}, {"in_voltage", "out_voltage"}},
-        {{"out_voltage0_raw", "in_voltage_scale", "out_voltage1_raw"}, {"out_voltage", "in_voltage"}},
+        {{"in_voltage_scale", "out_voltage0_raw", "in_voltage0_raw"},
+         {"in_voltage", "out_voltage"}},
+        {{"out_voltage0_raw", "in_voltage_scale", "out_voltage1_raw"},
+         {"out_voltage", "in_voltage"}},
         {{"in_accel_z_raw", "in_anglvel_x_raw", "in_accel_x_raw", "in_anglvel_scale"},
          {"in_accel", "in_anglvel"}},
     };
@@ -98,10 +103,10 @@ TEST(DeviceGrouping, SecondPieceRule)
         std::string channel;
     };
     const Case cases[] = {
-        {"in_12_raw", "in_12"},                       // digits only: kept whole
-        {"in_voltage12_raw", "in_voltage"},           // the digits that end the piece go
+        {"in_12_raw", "in_12"},                              // digits only: kept whole
+        {"in_voltage12_raw", "in_voltage"},                  // the digits that end the piece go
         {"in_voltage0-voltage1_raw", "in_voltage0-voltage"}, // only those at the very end
-        {"in_temp_input_x", "in_temp"},               // further pieces ignored
+        {"in_temp_input_x", "in_temp"},                      // further pieces ignored
         {"out_altvoltage0_frequency", "out_altvoltage"},
     };
     for (const Case& c : cases) {
@@ -198,7 +203,8 @@ TEST(DeviceTrigger, HasNoChannelsWhateverItsDirectoryHolds)
     EXPECT_EQ(trigger.getIdx(), 3U);
     EXPECT_EQ(trigger.getName(), "trigger-a");
     EXPECT_EQ(fake->calls, std::vector<std::string>{"readValue name"}); // not even listed
-    expectError<std::logic_error>([&] { trigger.getChannel("voltage"); }, "No channel named voltage");
+    expectError<std::logic_error>([&] { trigger.getChannel("voltage"); },
+                                  "No channel named voltage");
     EXPECT_FALSE(trigger.hasChannel("voltage"));
 }
 
@@ -222,9 +228,10 @@ TEST(DeviceLookup, ByTypeOnly)
     EXPECT_TRUE(device.hasChannel("voltage"));
     EXPECT_TRUE(device.hasChannel("voltage0-voltage"));
 
-    for (const char* type : {"in_voltage", "out_altvoltage", "Voltage", "voltage ", "volt",
-                                    "voltage0", "", "in"}) {
-        expectError<std::logic_error>([&] { device.getChannel(type); }, std::string("No channel named ") + type);
+    for (const char* type :
+         {"in_voltage", "out_altvoltage", "Voltage", "voltage ", "volt", "voltage0", "", "in"}) {
+        expectError<std::logic_error>([&] { device.getChannel(type); },
+                                      std::string("No channel named ") + type);
         EXPECT_FALSE(device.hasChannel(type)) << type;
     }
 }
@@ -243,9 +250,11 @@ TEST(DeviceLookup, PresenceTestSwallowsEveryStandardException)
 
 TEST(DeviceLookup, FirstOfTwoDirectionsWins)
 {
-    Device outFirst(fakeDevice({"out_voltage0_raw", "in_voltage0_raw"}).release(), Device::DEVICE, 0);
+    Device outFirst(fakeDevice({"out_voltage0_raw", "in_voltage0_raw"}).release(), Device::DEVICE,
+                    0);
     EXPECT_EQ(outFirst.getChannel("voltage").getDirection(), Channel::OUT);
-    Device inFirst(fakeDevice({"in_voltage0_raw", "out_voltage0_raw"}).release(), Device::DEVICE, 0);
+    Device inFirst(fakeDevice({"in_voltage0_raw", "out_voltage0_raw"}).release(), Device::DEVICE,
+                   0);
     EXPECT_EQ(inFirst.getChannel("voltage").getDirection(), Channel::IN);
 }
 
@@ -277,7 +286,9 @@ TEST(DeviceName, KeptAsRead)
 TEST(DeviceIndex, FromTheEndOfThePath)
 {
     TempTree tree;
-    tree.file("iio:device12/name", "a\n").file("trigger0/name", "b\n").file("iio:device2147483647/name", "c\n");
+    tree.file("iio:device12/name", "a\n")
+        .file("trigger0/name", "b\n")
+        .file("iio:device2147483647/name", "c\n");
     EXPECT_EQ(Device(tree.path("iio:device12"), Device::DEVICE).getIdx(), 12U);
     EXPECT_EQ(Device(tree.path("trigger0"), Device::TRIGGER).getIdx(), 0U);
     EXPECT_EQ(Device(tree.path("iio:device2147483647"), Device::DEVICE).getIdx(), 2147483647U);
@@ -293,8 +304,8 @@ TEST(DeviceIndex, TrailingSlashIsRejected)
     expectError<std::invalid_argument>([&] { Device(tree.path("iio:device"), Device::DEVICE); },
                                        "Argument does not contain an index");
     tree.file("iio:device2147483648/name", "a\n");
-    expectError<std::out_of_range>([&] { Device(tree.path("iio:device2147483648"), Device::DEVICE); },
-                                   "stoi");
+    expectError<std::out_of_range>(
+        [&] { Device(tree.path("iio:device2147483648"), Device::DEVICE); }, "stoi");
 }
 
 TEST(DeviceIndex, RejectedPathLeavesNothingAllocated)
@@ -366,8 +377,8 @@ TEST(DeviceMove, MovedDeviceKeepsWorkingChannels)
     fake->calls.clear();
     EXPECT_EQ(channel.get<int>(0, "raw"), 42);
     EXPECT_DOUBLE_EQ(channel.get<double>(-1, "scale"), 0.25);
-    EXPECT_EQ(fake->calls,
-              (std::vector<std::string>{"readValue in_voltage0_raw", "readValue in_voltage_scale"}));
+    EXPECT_EQ(fake->calls, (std::vector<std::string>{"readValue in_voltage0_raw",
+                                                     "readValue in_voltage_scale"}));
 
     Device assigned(fakeDevice({}).release(), Device::TRIGGER, 9);
     assigned = std::move(moved);
@@ -388,7 +399,8 @@ TEST(DeviceMove, GrowingVectorKeepsWorkingChannels)
         devices.reserve(1);
         const auto firstCapacity = devices.capacity();
         for (int i = 0; i < kDevices; ++i) {
-            auto dir = fakeDevice({}, &destroyed[static_cast<std::size_t>(i)], "dev" + std::to_string(i));
+            auto dir =
+                fakeDevice({}, &destroyed[static_cast<std::size_t>(i)], "dev" + std::to_string(i));
             dir->with("in_voltage0_raw", std::to_string(100 + i));
             fakes.push_back(dir.get());
             devices.emplace_back(dir.release(), Device::DEVICE, static_cast<unsigned int>(i));
@@ -473,7 +485,8 @@ TEST(DeviceOwnership, CallersDirectoryDestroyedOnceWhenConstructorThrows)
         destroyed = 0;
         auto* dir = new NoChannelEntriesDir({"in_voltage0_raw", "in_accel_x_raw"}, &destroyed);
         dir->with("name", "my-adc");
-        expectError<std::logic_error>([&] { build(dir); }, "No entries found for the channel in_voltage");
+        expectError<std::logic_error>([&] { build(dir); },
+                                      "No entries found for the channel in_voltage");
         EXPECT_EQ(destroyed, 1);
     }
 }
@@ -481,7 +494,9 @@ TEST(DeviceOwnership, CallersDirectoryDestroyedOnceWhenConstructorThrows)
 TEST(DeviceOwnership, PathConstructorFailures)
 {
     TempTree tree;
-    tree.dir("iio:device0").file("iio:device1/name", "x\n").file("iio:device1/in_voltage0_raw", "1\n");
+    tree.dir("iio:device0")
+        .file("iio:device1/name", "x\n")
+        .file("iio:device1/in_voltage0_raw", "1\n");
     expectSystemError([&] { Device(tree.path("iio:device0"), Device::DEVICE); },
                       "Unable to open file: " + tree.path("iio:device0") + "/name", ENOENT);
     expectSystemError([&] { Device(tree.path("iio:device5"), Device::DEVICE); },

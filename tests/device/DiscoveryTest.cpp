@@ -235,7 +235,9 @@ TEST(DiscoveryFind, DuplicateNamesGiveTheFirstInDirectoryOrder)
 TEST(DiscoveryFind, ComparesExactly)
 {
     TempTree tree;
-    tree.entry("iio:device0", "my-adc").entry("iio:device1", "my-adc ").entry("trigger0", "my-trig");
+    tree.entry("iio:device0", "my-adc")
+        .entry("iio:device1", "my-adc ")
+        .entry("trigger0", "my-trig");
     EXPECT_EQ(Discovery::findByName("my-adc", Device::DEVICE, tree.root()).getIdx(), 0U);
     EXPECT_EQ(Discovery::findByName("my-adc ", Device::DEVICE, tree.root()).getIdx(), 1U);
     for (const char* name : {"MY-ADC", "my-adc  ", " my-adc", "my-ad", "my-adc\n", "my-trig", ""})
@@ -244,8 +246,9 @@ TEST(DiscoveryFind, ComparesExactly)
             std::string("No such device: ") + name);
     EXPECT_EQ(Discovery::findByName("my-trig", Device::TRIGGER, tree.root()).getDevType(),
               Device::TRIGGER);
-    expectError<std::runtime_error>([&] { Discovery::findByName("my-adc", Device::TRIGGER, tree.root()); },
-                                    "No such device: my-adc");
+    expectError<std::runtime_error>(
+        [&] { Discovery::findByName("my-adc", Device::TRIGGER, tree.root()); },
+        "No such device: my-adc");
 }
 
 TEST(DiscoveryFind, WholeRoadFromNameToValue)

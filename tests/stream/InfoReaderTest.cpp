@@ -70,10 +70,10 @@ TEST(InfoReaderValues, FirstLineAsNumber)
         double value;
     };
     const Case cases[] = {
-        {"42", 42.0},                 // no newline
+        {"42", 42.0}, // no newline
         {"42\n", 42.0},
-        {"7\n8\n9\n", 7.0},           // first line only
-        {"   12.5 mV\n", 12.5},       // leading blanks, trailing unit
+        {"7\n8\n9\n", 7.0},     // first line only
+        {"   12.5 mV\n", 12.5}, // leading blanks, trailing unit
         {"\t-3.25e2 Hz\n1\n", -325.0},
         {"0x10\n", 16.0},
         {"1234567890123\n", 1234567890123.0},
@@ -116,8 +116,8 @@ TEST(InfoReaderValues, NotANumberLeavesTheReaderReady)
         bool outOfRange;
     };
     const Case cases[] = {
-        {"\n", false}, {"\n42\n", false}, {"mV 12\n", false}, {" \n", false},
-        {"1e999\n", true}, {"-1e999\n", true},
+        {"\n", false},  {"\n42\n", false}, {"mV 12\n", false},
+        {" \n", false}, {"1e999\n", true}, {"-1e999\n", true},
     };
     TempTree tree;
     for (const Case& c : cases) {
@@ -213,7 +213,8 @@ TEST(InfoReaderFailures, ReadErrorCarriesItsCode)
         auto [error, took] = failingRead(reader);
         EXPECT_GE(took, kPause);
         EXPECT_EQ(error.code(), std::error_code(EISDIR, std::generic_category()));
-        EXPECT_EQ(std::string(error.what()), iio::test::systemWhat("Failed to read:" + path, EISDIR));
+        EXPECT_EQ(std::string(error.what()),
+                  iio::test::systemWhat("Failed to read:" + path, EISDIR));
     }
 }
 
@@ -228,12 +229,13 @@ TEST(InfoReaderFailures, RewindFailures)
         InfoReader reader(path);
         ASSERT_EQ(::write(writer, "5\n", 2), 2);
         // The line is read, but a pipe cannot be rewound.
-        expectSystemError<InfoIOException>([&] { reader.read(); }, "Failed to seek:" + path, ESPIPE);
+        expectSystemError<InfoIOException>([&] { reader.read(); }, "Failed to seek:" + path,
+                                           ESPIPE);
         // The next call retries at once, after the pause, and cannot rewind
         // either.
         const auto start = Clock::now();
-        expectSystemError<InfoIOException>([&] { reader.read(); }, "Failed to seek in retry:" + path,
-                                           ESPIPE);
+        expectSystemError<InfoIOException>([&] { reader.read(); },
+                                           "Failed to seek in retry:" + path, ESPIPE);
         EXPECT_GE(Clock::now() - start, kPause);
     }
     ::close(writer);

@@ -147,8 +147,8 @@ TEST(InfoWriterFormat, InfinitiesAndNaNAsTheStreamWritesThem)
 // significant digits without trailing zeros (small values).
 TEST(InfoWriterFormat, SweepOfMagnitudes)
 {
-    const double mantissas[] = {1.0, 1.5, 2.5, 3.14159265358979, 9.99999, 9.999995, 9.9999999,
-                                1.23456789, 5.55555555, 4.0000004};
+    const double mantissas[] = {1.0,      1.5,       2.5,        3.14159265358979, 9.99999,
+                                9.999995, 9.9999999, 1.23456789, 5.55555555,       4.0000004};
     TempTree tree;
     InfoWriter writer(tree.path("out"));
     for (int exponent = -25; exponent <= 25; ++exponent) {
@@ -168,7 +168,8 @@ TEST(InfoWriterFormat, SweepOfMagnitudes)
                     ASSERT_NE(text.find('.'), std::string::npos);
                     EXPECT_NE(text.back(), '0');
                     EXPECT_EQ(std::strtod(text.c_str(), nullptr),
-                      std::strtod(printed("%.5e", value).c_str(), nullptr)); // stod rejects subnormals
+                              std::strtod(printed("%.5e", value).c_str(),
+                                          nullptr)); // stod rejects subnormals
                     std::size_t significant = 0;
                     const std::size_t first = text.find_first_of("123456789");
                     for (std::size_t i = first; i < text.size(); ++i)
@@ -182,7 +183,8 @@ TEST(InfoWriterFormat, SweepOfMagnitudes)
 
 TEST(InfoWriterFormat, ExtremeMagnitudes)
 {
-    const double values[] = {1e300, -1.7976931348623157e308, 4.9406564584124654e-324, 2.2250738585072014e-308};
+    const double values[] = {1e300, -1.7976931348623157e308, 4.9406564584124654e-324,
+                             2.2250738585072014e-308};
     for (const double value : values) {
         const std::string text = writtenText(value);
         SCOPED_TRACE(printed("%.17g", value));
@@ -190,17 +192,23 @@ TEST(InfoWriterFormat, ExtremeMagnitudes)
         if (std::fabs(value) >= 1.0)
             EXPECT_EQ(text, printed("%.0f", value));
         else
-            EXPECT_EQ(std::strtod(text.c_str(), nullptr),
-                      std::strtod(printed("%.5e", value).c_str(), nullptr)); // stod rejects subnormals
+            EXPECT_EQ(
+                std::strtod(text.c_str(), nullptr),
+                std::strtod(printed("%.5e", value).c_str(), nullptr)); // stod rejects subnormals
     }
 }
 
 TEST(InfoWriterFormat, LocaleInForceAtConstruction)
 {
     const FormatCase cases[] = {
-        {0.5, "0,5"},           {123.4567, "123,457"},        {2.0, "2"},
-        {1e6, "1000000"},       {2412345678.0, "2412345678"}, {1e-5, "0,00001"},
-        {1.23456789e-05, "0,0000123457"}, {-7.25e-8, "-0,0000000725"},
+        {0.5, "0,5"},
+        {123.4567, "123,457"},
+        {2.0, "2"},
+        {1e6, "1000000"},
+        {2412345678.0, "2412345678"},
+        {1e-5, "0,00001"},
+        {1.23456789e-05, "0,0000123457"},
+        {-7.25e-8, "-0,0000000725"},
     };
     TempTree tree;
     {
@@ -232,8 +240,9 @@ TEST(InfoWriterFile, HoldsExactlyTheLastValue)
     InfoWriter writer(tree.path("attr"));
     EXPECT_EQ(tree.read("attr"), ""); // emptied by the open
     const std::vector<std::pair<double, const char*>> steps = {
-        {100, "100"}, {7, "7"}, {2412345678.0, "2412345678"}, {0.5, "0.5"},
-        {1e-5, "0.00001"}, {-3.5, "-3.5"}, {-3.5, "-3.5"}, {42, "42"}};
+        {100, "100"},   {7, "7"},          {2412345678.0, "2412345678"},
+        {0.5, "0.5"},   {1e-5, "0.00001"}, {-3.5, "-3.5"},
+        {-3.5, "-3.5"}, {42, "42"}};
     for (const auto& [value, text] : steps) {
         writer.write(value);
         EXPECT_EQ(tree.read("attr"), text);
@@ -285,7 +294,8 @@ TEST(InfoWriterFile, UnwritableFile)
 TEST(InfoWriterFailures, FullDeviceFailsForGood)
 {
     InfoWriter writer("/dev/full");
-    expectSystemError<InfoIOException>([&] { writer.write(1.0); }, "Failed to write:/dev/full", ENOSPC);
+    expectSystemError<InfoIOException>([&] { writer.write(1.0); }, "Failed to write:/dev/full",
+                                       ENOSPC);
     for (int call = 0; call < 3; ++call) {
         try {
             writer.write(2.0);
@@ -317,7 +327,8 @@ TEST(InfoWriterFailures, RefusedValue)
     ASSERT_FALSE(current.empty());
     InfoWriter writer(path);
     writer.write(std::stod(current));
-    expectSystemError<InfoIOException>([&] { writer.write(0.5); }, "Failed to write:" + path, EINVAL);
+    expectSystemError<InfoIOException>([&] { writer.write(0.5); }, "Failed to write:" + path,
+                                       EINVAL);
     try {
         writer.write(std::stod(current));
         ADD_FAILURE() << "write succeeded after a refused one";
@@ -337,8 +348,10 @@ TEST(InfoWriterFailures, PipeCannotBeRewound)
         InfoWriter writer(path); // does not block: the pipe has a reader
         // Every write starts with a rewind, which a pipe refuses; nothing
         // goes through.
-        expectSystemError<InfoIOException>([&] { writer.write(5.0); }, "Failed to seek:" + path, ESPIPE);
-        expectSystemError<InfoIOException>([&] { writer.write(6.0); }, "Failed to seek:" + path, ESPIPE);
+        expectSystemError<InfoIOException>([&] { writer.write(5.0); }, "Failed to seek:" + path,
+                                           ESPIPE);
+        expectSystemError<InfoIOException>([&] { writer.write(6.0); }, "Failed to seek:" + path,
+                                           ESPIPE);
         char buffer[16];
         errno = 0;
         EXPECT_EQ(::read(reader, buffer, sizeof buffer), -1);
@@ -365,7 +378,8 @@ TEST(InfoWriterFailures, FailedTrimIsAFailedWrite)
         EXPECT_EQ(content(), "100");
         writer.write(999.0); // same length: nothing to cut
         EXPECT_EQ(content(), "999");
-        expectSystemError<InfoIOException>([&] { writer.write(7.0); }, "Failed to write:" + path, EPERM);
+        expectSystemError<InfoIOException>([&] { writer.write(7.0); }, "Failed to write:" + path,
+                                           EPERM);
         EXPECT_EQ(content(), "799");
         for (int call = 0; call < 2; ++call) {
             try {
