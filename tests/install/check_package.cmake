@@ -53,12 +53,10 @@ if(NOT listing MATCHES "\\./usr/bin/merrow-ls\n")
   message(FATAL_ERROR "the package lacks usr/bin/merrow-ls:\n${listing}")
 endif()
 
-# The packaged files work together: merrow-ls from the unpacked package, with
-# the packaged library.
+# The packaged files work together: merrow-ls from the unpacked package finds
+# the packaged library by its relative run path.
 run(${DPKG_DEB} -x ${debs} ${WORK_DIR}/root)
-file(GLOB_RECURSE so ${WORK_DIR}/root/usr/lib/*libmerrow.so.0)
-get_filename_component(libdir "${so}" DIRECTORY)
-set(ENV{LD_LIBRARY_PATH} ${libdir})
+unset(ENV{LD_LIBRARY_PATH})
 run(${WORK_DIR}/root/usr/bin/merrow-ls --root ${SAMPLE_ROOT})
 if(NOT run_output MATCHES "^device 0: ad7124-4\n")
   message(FATAL_ERROR "the packaged merrow-ls printed:\n${run_output}")
