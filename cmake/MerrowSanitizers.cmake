@@ -18,4 +18,15 @@ if(MERROW_SANITIZE)
     -fno-sanitize-recover=all)
   add_compile_options(${MERROW_SANITIZER_FLAGS})
   add_link_options(${MERROW_SANITIZER_FLAGS})
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # clang links its static sanitizer runtimes into executables only, so the
+    # shared library, linked with --no-undefined, would miss them. The shared
+    # runtimes serve the library and the programs alike; they live in clang's
+    # resource directory, which the programs find through their run path.
+    execute_process(
+      COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libclang_rt.asan-${CMAKE_SYSTEM_PROCESSOR}.so
+      OUTPUT_VARIABLE merrow_asan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+    get_filename_component(merrow_sanitizer_runtime_dir ${merrow_asan_runtime} DIRECTORY)
+    add_link_options(-shared-libsan "LINKER:-rpath,${merrow_sanitizer_runtime_dir}")
+  endif()
 endif()
