@@ -4,6 +4,7 @@
 
 #include "channel/AttributeName.hpp"
 #include "sysfs/DecimalText.hpp"
+#include "sysfs/NamePieces.hpp"
 
 #include <charconv>
 #include <locale>
@@ -49,17 +50,19 @@ Channel::Channel(SysfsDir& dir, const std::string& name)
     getDirection();
 
     for (const std::string& entry : entries) {
-        const std::vector<std::string> pieces = splitString(entry, '_');
-        if (pieces.size() < 2)
+        // The second piece of splitString(entry, '_') holds the index.
+        std::string_view first;
+        std::string_view second;
+        if (!firstTwoPieces(entry, '_', first, second))
             continue;
         // A piece that does not end in a digit, or is all digits, carries no
         // index; passing over it here spares parseIndex's exception.
-        const std::size_t last = pieces[1].find_last_not_of("0123456789");
-        if (last == std::string::npos || last + 1 == pieces[1].size())
+        const std::size_t last = second.find_last_not_of("0123456789");
+        if (last == std::string_view::npos || last + 1 == second.size())
             continue;
         int index = -1;
         try {
-            index = static_cast<int>(parseIndex(pieces[1]));
+            index = static_cast<int>(parseIndex(std::string(second)));
         } catch (const std::exception&) {
             continue; // this entry carries no index
         }

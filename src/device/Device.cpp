@@ -1,6 +1,8 @@
 #include <iio/Device.hpp>
 #include <iio/Utils.hpp>
 
+#include "sysfs/NamePieces.hpp"
+
 #include <set>
 #include <stdexcept>
 
@@ -90,14 +92,17 @@ void Device::findChannels()
     for (const std::string& file : dir_->listFiles("*_*_*")) {
         if (!isChannelFile(file))
             continue;
-        const std::vector<std::string> pieces = splitString(file, '_');
-        if (pieces.size() < 2)
+        // The first two pieces of splitString(file, '_').
+        std::string_view first;
+        std::string_view kind;
+        if (!firstTwoPieces(file, '_', first, kind))
             continue;
-        std::string kind = pieces[1];
         const std::size_t last = kind.find_last_not_of("0123456789");
-        if (last != std::string::npos)
-            kind.erase(last + 1);
-        std::string name = pieces[0] + '_' + kind;
+        if (last != std::string_view::npos)
+            kind = kind.substr(0, last + 1);
+        std::string name;
+        name.reserve(first.size() + 1 + kind.size());
+        name.append(first).append(1, '_').append(kind);
         if (created.count(name) != 0)
             continue;
         channels_.emplace_back(*dir_, name);
