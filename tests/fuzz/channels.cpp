@@ -2,13 +2,16 @@
 // from the input: one entry per line, "name=value" for a readable file and a
 // bare name for an entry that cannot be read. The device groups its channels,
 // and every attribute file of every channel is tested and read as int, double
-// and string. Only the documented exceptions may come out.
+// and string, each compared with std::stoi and std::stod of the content; a
+// number read back is written again and compared with the stream's text.
+// Only the documented exceptions may come out.
 
 #include <iio/merrow.hpp>
 
 #include "FuzzCheck.hpp"
 #include "support/FakeDir.hpp"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -89,24 +93,77 @@ bool splitAttribute(const std::string& file, const std::string& channel, int& in
     return true;
 }
 
-template <typename Call>
-void readTolerantly(Call&& call)
+// What a conversion gave: a value or the kind of its exception.
+template <typename T>
+struct Conversion {
+    enum Kind { Value, InvalidArgument, OutOfRange } kind = Value;
+    T value{};
+};
+
+template <typename T, typename Call>
+Conversion<T> convert(Call&& call)
 {
+    Conversion<T> result;
     try {
-        call();
-    } catch (const std::logic_error&) {
-        // std::invalid_argument and std::out_of_range of the conversions
-    } catch (const std::system_error&) {
-        // an entry without content
+        result.value = call();
+    } catch (const std::invalid_argument&) {
+        result.kind = Conversion<T>::InvalidArgument;
+    } catch (const std::out_of_range&) {
+        result.kind = Conversion<T>::OutOfRange;
+    }
+    return result;
+}
+
+bool sameDouble(double a, double b)
+{
+    if (std::isnan(a) || std::isnan(b))
+        return std::isnan(a) && std::isnan(b);
+    return a == b && std::signbit(a) == std::signbit(b);
+}
+
+// The text of a double in the stream's fixed format with six decimals.
+std::string fixedText(double value)
+{
+    std::ostringstream text;
+    text.setf(std::ios_base::fixed, std::ios_base::floatfield);
+    text << value;
+    return text.str();
+}
+
+// Reads the file as int and double through the channel and compares the
+// results with the standard conversions of its content; writes what could be
+// read back and compares the text written.
+void checkNumbers(iio::Channel& channel, iio::test::FakeDir& dir, int index,
+                  const std::string& attribute, const std::string& file,
+                  const std::string& content)
+{
+    const auto asInt = convert<int>([&] { return channel.get<int>(index, attribute); });
+    const auto expectedInt = convert<int>([&] { return std::stoi(content); });
+    MERROW_FUZZ_CHECK(asInt.kind == expectedInt.kind);
+    MERROW_FUZZ_CHECK(asInt.value == expectedInt.value);
+
+    const auto asDouble = convert<double>([&] { return channel.get<double>(index, attribute); });
+    const auto expectedDouble = convert<double>([&] { return std::stod(content); });
+    MERROW_FUZZ_CHECK(asDouble.kind == expectedDouble.kind);
+    MERROW_FUZZ_CHECK(sameDouble(asDouble.value, expectedDouble.value));
+
+    if (asInt.kind == Conversion<int>::Value) {
+        channel.set(index, attribute, asInt.value);
+        MERROW_FUZZ_CHECK(dir.written[file] == std::to_string(asInt.value));
+    }
+    if (asDouble.kind == Conversion<double>::Value) {
+        channel.set(index, attribute, asDouble.value);
+        MERROW_FUZZ_CHECK(dir.written[file] == fixedText(asDouble.value));
     }
 }
 
 void exercise(const Entries& entries)
 {
-    auto dir = std::make_unique<iio::test::FakeDir>(entries.names);
+    auto owned = std::make_unique<iio::test::FakeDir>(entries.names);
     for (const auto& [name, value] : entries.values)
-        dir->with(name, value);
-    iio::Device device(std::move(dir), iio::Device::DEVICE, 0);
+        owned->with(name, value);
+    iio::test::FakeDir& dir = *owned;
+    iio::Device device(std::move(owned), iio::Device::DEVICE, 0);
     std::set<std::string> channelNames;
     for (iio::Channel& channel : device.getChannels()) {
         const std::string type = channel.getType();
@@ -127,11 +184,20 @@ void exercise(const Entries& entries)
                 break;
             MERROW_FUZZ_CHECK(channel.exists(index, attribute));
             const auto value = entries.values.find(file);
-            if (value != entries.values.end())
-                MERROW_FUZZ_CHECK(channel.get<std::string>(index, attribute) == value->second);
-            readTolerantly([&] { channel.get<std::string>(index, attribute); });
-            readTolerantly([&] { channel.get<int>(index, attribute); });
-            readTolerantly([&] { channel.get<double>(index, attribute); });
+            if (value == entries.values.end()) {
+                // Listed but without content: every read fails as the
+                // directory's readValue does.
+                bool failed = false;
+                try {
+                    channel.get<std::string>(index, attribute);
+                } catch (const std::system_error&) {
+                    failed = true;
+                }
+                MERROW_FUZZ_CHECK(failed);
+                continue;
+            }
+            MERROW_FUZZ_CHECK(channel.get<std::string>(index, attribute) == value->second);
+            checkNumbers(channel, dir, index, attribute, file, value->second);
         }
     }
 }
