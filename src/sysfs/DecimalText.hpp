@@ -38,7 +38,7 @@ inline double decimalToDouble(const std::string& text)
         // current rounding mode.
         if (p == end && digits && std::fegetround() == FE_TONEAREST &&
             (point == nullptr || std::strcmp(::nl_langinfo(RADIXCHAR), ".") == 0)) {
-            double value;
+            double value = 0.0;
             const std::from_chars_result result = std::from_chars(begin, end, value);
             if (result.ec == std::errc() && result.ptr == end)
                 return value;
