@@ -1,16 +1,34 @@
 #include "channel/AttributeName.hpp"
 
+#include <charconv>
+#include <cstring>
+
 namespace iio {
 
 std::string composeAttributeName(const std::string& channel, int index,
-                                 std::initializer_list<std::string> words)
+                                 std::initializer_list<std::string_view> words)
 {
-    std::string name = channel;
+    // The index in decimal, as std::to_string writes it.
+    char digits[16];
+    std::size_t digitCount = 0;
     if (index != -1)
-        name += std::to_string(index);
-    for (const std::string& word : words) {
-        name += '_';
-        name += word;
+        digitCount = static_cast<std::size_t>(
+            std::to_chars(digits, digits + sizeof digits, index).ptr - digits);
+
+    // The name is sized once and filled in place.
+    std::size_t size = channel.size() + digitCount;
+    for (const std::string_view word : words)
+        size += 1 + word.size();
+    std::string name(size, '_');
+    char* out = name.data();
+    std::memcpy(out, channel.data(), channel.size());
+    out += channel.size();
+    std::memcpy(out, digits, digitCount);
+    out += digitCount;
+    for (const std::string_view word : words) {
+        ++out; // the '_' already there
+        std::memcpy(out, word.data(), word.size());
+        out += word.size();
     }
     return name;
 }
