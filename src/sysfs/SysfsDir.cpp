@@ -17,11 +17,10 @@ namespace {
 
 std::string fullPath(const std::string& dir, const std::string& name)
 {
-    std::string path;
-    path.reserve(dir.size() + 1 + name.size());
-    path += dir;
-    path += '/';
-    path += name;
+    // Sized once and filled in place.
+    std::string path(dir.size() + 1 + name.size(), '/');
+    std::memcpy(path.data(), dir.data(), dir.size());
+    std::memcpy(path.data() + dir.size() + 1, name.data(), name.size());
     return path;
 }
 
