@@ -210,5 +210,25 @@ TEST_F(HostileFiles, ADanglingOrLoopingLinkDoesNotExist)
                       "Unable to open file: " + tree_.path("in_voltage2_raw"), ENOENT);
 }
 
+// The "name" file of a device is as exposed as any attribute: its content is
+// kept byte for byte, and an entry that cannot be read fails the
+// construction with the read's error.
+TEST(HostileNameFile, IsKeptAsReadOrFailsTheDevice)
+{
+    TempTree tree;
+    tree.attr("iio:device0", "name", std::string("ad\0c\r\nsecond\n", 13))
+        .dir("bus/iio/devices/iio:device1/name")
+        .symlink("bus/iio/devices/iio:device2/name", "nowhere");
+    EXPECT_EQ(Device(tree.entryPath("iio:device0"), Device::DEVICE).getName(),
+              std::string("ad\0c\r", 5));
+
+    const std::string directory = tree.entryPath("iio:device1") + "/name";
+    expectSystemError([&] { Device(tree.entryPath("iio:device1"), Device::DEVICE); },
+                      "Unable to read from: " + directory, EISDIR);
+    const std::string dangling = tree.entryPath("iio:device2") + "/name";
+    expectSystemError([&] { Device(tree.entryPath("iio:device2"), Device::TRIGGER); },
+                      "Unable to open file: " + dangling, ENOENT);
+}
+
 } // namespace
 } // namespace iio::test
