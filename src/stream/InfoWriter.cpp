@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <iomanip>
 #include <locale>
@@ -128,6 +129,40 @@ bool trimFile(std::ofstream& stream, const std::string& path, off_t length)
     return false;
 }
 
+// seekp(0, beg) and, on a good stream, write() followed by flush(), with the
+// same state bits, straight on the stream's buffer: without the three sentry
+// objects, which weigh on the short texts written here. The stream is never
+// tied, never unit-buffered and throws no exceptions of its own.
+void rewindStream(std::ostream& stream)
+{
+    if (stream.bad())
+        stream.setstate(std::ios_base::failbit); // as seekp's sentry does
+    if (!stream.fail() && stream.rdbuf()->pubseekoff(0, std::ios_base::beg, std::ios_base::out) ==
+                              std::streampos(std::streamoff(-1)))
+        stream.setstate(std::ios_base::failbit);
+}
+
+void writeAndFlush(std::ostream& stream, const char* data, std::streamsize size)
+{
+    std::streambuf& buffer = *stream.rdbuf();
+    bool written = false;
+    try {
+        written = buffer.sputn(data, size) == size;
+    } catch (const std::exception&) {
+    }
+    if (!written) {
+        // write() sets badbit, and flush()'s sentry then failbit.
+        stream.setstate(std::ios_base::badbit | std::ios_base::failbit);
+        return;
+    }
+    try {
+        if (buffer.pubsync() == -1)
+            stream.setstate(std::ios_base::badbit);
+    } catch (const std::exception&) {
+        stream.setstate(std::ios_base::badbit);
+    }
+}
+
 } // namespace
 
 InfoWriter::InfoWriter(const std::string& path)
@@ -146,7 +181,7 @@ InfoWriter& InfoWriter::operator=(InfoWriter&& other) noexcept = default;
 void InfoWriter::write(double value)
 {
     std::ofstream& stream = *stream_;
-    stream.seekp(0, std::ios_base::beg);
+    rewindStream(stream);
     if (stream.fail()) {
         const int error = errno;
         throw InfoIOException(error, "Failed to seek:" + path_);
@@ -155,7 +190,6 @@ void InfoWriter::write(double value)
     // The stream's own format, except that a value it would write with an
     // exponent (which the kernel rejects) is written in plain decimals.
     char buffer[64];
-    ArrayBuffer text(buffer, sizeof buffer);
     std::string longText;
     const char* data = buffer;
     std::size_t size = 0;
@@ -164,13 +198,13 @@ void InfoWriter::write(double value)
         data = longText.data();
         size = longText.size();
     } else if (!classicText(value, stream.getloc(), buffer, sizeof buffer, size)) {
+        ArrayBuffer text(buffer, sizeof buffer);
         const auto& format = std::use_facet<std::num_put<char>>(stream.getloc());
         format.put(std::ostreambuf_iterator<char>(&text), stream, stream.fill(), value);
         size = text.size();
     }
 
-    stream.write(data, static_cast<std::streamsize>(size));
-    stream.flush();
+    writeAndFlush(stream, data, static_cast<std::streamsize>(size));
     if (stream.fail()) {
         const int error = errno;
         throw InfoIOException(error, "Failed to write:" + path_);
