@@ -1,7 +1,7 @@
 #include "channel/AttributeName.hpp"
 
+#include <algorithm>
 #include <charconv>
-#include <cstring>
 
 namespace iio {
 
@@ -21,13 +21,13 @@ std::string composeAttributeName(const std::string& channel, int index,
         size += 1 + word.size();
     std::string name(size, '_');
     char* out = name.data();
-    std::memcpy(out, channel.data(), channel.size());
+    std::copy_n(channel.data(), channel.size(), out);
     out += channel.size();
-    std::memcpy(out, digits, digitCount);
+    std::copy_n(digits, digitCount, out);
     out += digitCount;
     for (const std::string_view word : words) {
         ++out; // the '_' already there
-        std::memcpy(out, word.data(), word.size());
+        std::copy_n(word.data(), word.size(), out);
         out += word.size();
     }
     return name;
