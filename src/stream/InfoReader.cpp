@@ -38,10 +38,10 @@ void readLine(std::istream& stream, std::string& line)
         stream.setstate(std::ios_base::failbit);
         return;
     }
-    std::streambuf& buffer = *stream.rdbuf();
     std::ios_base::iostate state = std::ios_base::goodbit;
     bool extracted = false;
     try {
+        std::streambuf& buffer = *stream.rdbuf();
         for (;;) {
             const int c = buffer.sbumpc();
             if (c == std::char_traits<char>::eof()) {
