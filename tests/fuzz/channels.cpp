@@ -4,13 +4,16 @@
 // and every attribute file of every channel is tested and read as int, double
 // and string, each compared with std::stoi and std::stod of the content; a
 // number read back is written again and compared with the stream's text.
-// Only the documented exceptions may come out.
+// The channels and their highest indices are compared with a grouping made
+// here from splitString and parseIndex by the documented rule. Only the
+// documented exceptions may come out.
 
 #include <iio/merrow.hpp>
 
 #include "FuzzCheck.hpp"
 #include "support/FakeDir.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +27,8 @@
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include <fnmatch.h>
 
 namespace {
 
@@ -157,6 +162,55 @@ void checkNumbers(iio::Channel& channel, iio::test::FakeDir& dir, int index,
     }
 }
 
+bool matches(const std::string& pattern, const std::string& name)
+{
+    return ::fnmatch(pattern.c_str(), name.c_str(), 0) == 0;
+}
+
+// The channel names a device over these entries groups, in order: for each
+// listed name that matches "*_*_*" and begins with "in_" or "out_", the first
+// piece, "_" and the second piece without the digits that end it (whole when
+// it is all digits); each name once.
+std::vector<std::string> expectedChannels(const std::vector<std::string>& names)
+{
+    std::vector<std::string> channels;
+    for (const std::string& file : names) {
+        if (!matches("*_*_*", file) || (file.rfind("in_", 0) != 0 && file.rfind("out_", 0) != 0))
+            continue;
+        const std::vector<std::string> pieces = iio::splitString(file, '_');
+        if (pieces.size() < 2)
+            continue;
+        std::string kind = pieces[1];
+        const std::size_t last = kind.find_last_not_of("0123456789");
+        if (last != std::string::npos)
+            kind.erase(last + 1);
+        const std::string name = pieces[0] + "_" + kind;
+        if (std::find(channels.begin(), channels.end(), name) == channels.end())
+            channels.push_back(name);
+    }
+    return channels;
+}
+
+// The highest index of the channel: the largest parseIndex of the second
+// piece of the entries that begin with the name, -1 when none has one.
+int expectedMaxIndex(const std::vector<std::string>& names, const std::string& channel)
+{
+    int highest = -1;
+    for (const std::string& entry : names) {
+        if (!matches(channel + "*", entry))
+            continue;
+        const std::vector<std::string> pieces = iio::splitString(entry, '_');
+        if (pieces.size() < 2)
+            continue;
+        try {
+            highest = std::max(highest, static_cast<int>(iio::parseIndex(pieces[1])));
+        } catch (const std::logic_error&) {
+            // no index
+        }
+    }
+    return highest;
+}
+
 void exercise(const Entries& entries)
 {
     auto owned = std::make_unique<iio::test::FakeDir>(entries.names);
@@ -164,13 +218,17 @@ void exercise(const Entries& entries)
         owned->with(name, value);
     iio::test::FakeDir& dir = *owned;
     iio::Device device(std::move(owned), iio::Device::DEVICE, 0);
+    const std::vector<std::string> expected = expectedChannels(entries.names);
+    MERROW_FUZZ_CHECK(device.getChannels().size() == expected.size());
+    std::size_t position = 0;
     std::set<std::string> channelNames;
     for (iio::Channel& channel : device.getChannels()) {
         const std::string type = channel.getType();
         const std::string name =
             (channel.getDirection() == iio::Channel::IN ? "in_" : "out_") + type;
         MERROW_FUZZ_CHECK(channelNames.insert(name).second);
-        MERROW_FUZZ_CHECK(channel.getMaxIndex() >= -1);
+        MERROW_FUZZ_CHECK(name == expected[position++]);
+        MERROW_FUZZ_CHECK(channel.getMaxIndex() == expectedMaxIndex(entries.names, name));
         MERROW_FUZZ_CHECK(device.hasChannel(type));
         MERROW_FUZZ_CHECK(device.getChannel(type).getType() == type);
 
