@@ -6,6 +6,7 @@
 #include "sysfs/DecimalText.hpp"
 #include "sysfs/NamePieces.hpp"
 
+#include <cfenv>
 #include <charconv>
 #include <locale>
 #include <sstream>
@@ -23,9 +24,11 @@ bool startsWith(const std::string& text, const char* prefix, std::size_t length)
 std::string fixedText(double value)
 {
 #if defined(__cpp_lib_to_chars)
-    // In the classic locale the stream's fixed format is printf's %.6f, which
-    // std::to_chars writes without constructing a stream.
-    if (std::locale() == std::locale::classic()) {
+    // In the classic locale and the default rounding mode the stream's fixed
+    // format is printf's %.6f, which std::to_chars writes without
+    // constructing a stream (std::to_chars always rounds to nearest, printf
+    // in the rounding mode in force).
+    if (std::locale() == std::locale::classic() && std::fegetround() == FE_TONEAREST) {
         char buffer[400]; // the longest double in %.6f takes 317 characters
         const std::to_chars_result result = std::to_chars(
             buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);

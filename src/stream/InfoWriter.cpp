@@ -2,6 +2,7 @@
 #include <iio/InfoWriter.hpp>
 
 #include <cerrno>
+#include <cfenv>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -74,14 +75,16 @@ std::string plainDecimal(double value, const std::locale& loc)
     return result;
 }
 
-// In the classic locale the stream's default format is printf's %.6g with
-// nothing added, which std::to_chars writes without num_put's locale work.
-// False when the text must come from num_put.
+// In the classic locale and the default rounding mode the stream's default
+// format is printf's %.6g with nothing added, which std::to_chars writes
+// without num_put's locale work (std::to_chars always rounds to nearest,
+// printf in the rounding mode in force). False when the text must come from
+// num_put.
 bool classicText(double value, const std::locale& loc, char* buffer, std::size_t capacity,
                  std::size_t& size)
 {
 #if defined(__cpp_lib_to_chars)
-    if (loc != std::locale::classic())
+    if (loc != std::locale::classic() || std::fegetround() != FE_TONEAREST)
         return false;
     const std::to_chars_result result =
         std::to_chars(buffer, buffer + capacity, value, std::chars_format::general, 6);
