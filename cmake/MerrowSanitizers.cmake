@@ -1,9 +1,9 @@
 # Optional sanitizer build: AddressSanitizer (with leak detection) and
 # UndefinedBehaviorSanitizer for everything this project compiles and links.
 # Any report stops the program, so a finding fails the test that triggered it.
-# Test children forked to drop privileges end with _exit(), which skips the
-# exit-time leak check: LeakSanitizer could not inspect the child's threads
-# after the change of user, and the parent checks the same code anyway.
+# Test children forked to drop privileges end with _exit(), so the exit-time
+# leak check runs once, in the test process, and not in every child (whose
+# heap is a copy of the parent's, unreleased by design).
 #
 #   cmake -S . -B build-asan -DMERROW_SANITIZE=ON
 #   ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
