@@ -2,8 +2,7 @@
 # UndefinedBehaviorSanitizer for everything this project compiles and links.
 # Any report stops the program, so a finding fails the test that triggered it.
 # Test children forked to drop privileges end with _exit(), so the exit-time
-# leak check runs once, in the test process, and not in every child (whose
-# heap is a copy of the parent's, unreleased by design).
+# leak check runs in the test process only, never in a child.
 #
 #   cmake -S . -B build-asan -DMERROW_SANITIZE=ON
 #   ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
