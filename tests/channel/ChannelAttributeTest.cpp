@@ -2,6 +2,7 @@
 #include <iio/SysfsDir.hpp>
 
 #include "support/FakeDir.hpp"
+#include "support/GlobalLocale.hpp"
 #include "support/SystemErrors.hpp"
 #include "support/TempTree.hpp"
 
@@ -26,6 +27,7 @@ using iio::SysfsDir;
 using iio::test::expectError;
 using iio::test::expectSystemError;
 using iio::test::FakeDir;
+using iio::test::GlobalLocale;
 using iio::test::TempTree;
 
 namespace {
@@ -89,17 +91,6 @@ protected:
     std::string do_grouping() const override { return "\3"; }
 };
 
-/// Installs a global locale and puts the previous one back when destroyed.
-class GlobalLocale {
-public:
-    explicit GlobalLocale(const std::locale& locale) : previous_(std::locale::global(locale)) {}
-    ~GlobalLocale() { std::locale::global(previous_); }
-    GlobalLocale(const GlobalLocale&) = delete;
-    GlobalLocale& operator=(const GlobalLocale&) = delete;
-
-private:
-    std::locale previous_;
-};
 
 std::string str(bool value)
 {

@@ -1,5 +1,6 @@
 #include <iio/Discovery.hpp>
 
+#include "support/ReaddirOrder.hpp"
 #include "support/SystemErrors.hpp"
 #include "support/TempTree.hpp"
 
@@ -21,23 +22,8 @@ using iio::Device;
 using iio::Discovery;
 using iio::test::expectError;
 using iio::test::expectSystemError;
+using iio::test::readdirOrder;
 using iio::test::TempTree;
-
-// The entries of @p path in the order readdir yields them, "." and ".."
-// left out.
-std::vector<std::string> readdirOrder(const std::string& path)
-{
-    std::vector<std::string> names;
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), ::closedir);
-    if (!dir)
-        return names;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    return names;
-}
 
 std::vector<std::string> readdirOrderWithPrefix(const std::string& path, const std::string& prefix)
 {

@@ -98,34 +98,6 @@ bool splitAttribute(const std::string& file, const std::string& channel, int& in
     return true;
 }
 
-// What a conversion gave: a value or the kind of its exception.
-template <typename T>
-struct Conversion {
-    enum Kind { Value, InvalidArgument, OutOfRange } kind = Value;
-    T value{};
-};
-
-template <typename T, typename Call>
-Conversion<T> convert(Call&& call)
-{
-    Conversion<T> result;
-    try {
-        result.value = call();
-    } catch (const std::invalid_argument&) {
-        result.kind = Conversion<T>::InvalidArgument;
-    } catch (const std::out_of_range&) {
-        result.kind = Conversion<T>::OutOfRange;
-    }
-    return result;
-}
-
-bool sameDouble(double a, double b)
-{
-    if (std::isnan(a) || std::isnan(b))
-        return std::isnan(a) && std::isnan(b);
-    return a == b && std::signbit(a) == std::signbit(b);
-}
-
 // The text of a double in the stream's fixed format with six decimals.
 std::string fixedText(double value)
 {

@@ -53,33 +53,9 @@ private:
     std::string dir_;
 };
 
-template <typename T>
-struct Conversion {
-    enum Kind { Value, InvalidArgument, OutOfRange } kind = Value;
-    T value{};
-};
-
-template <typename T, typename Call>
-Conversion<T> convert(Call&& call)
-{
-    Conversion<T> result;
-    try {
-        result.value = call();
-    } catch (const std::invalid_argument&) {
-        result.kind = Conversion<T>::InvalidArgument;
-    } catch (const std::out_of_range&) {
-        result.kind = Conversion<T>::OutOfRange;
-    }
-    return result;
-}
-
 bool same(const Conversion<double>& a, const Conversion<double>& b)
 {
-    if (a.kind != b.kind)
-        return false;
-    if (std::isnan(a.value) || std::isnan(b.value))
-        return std::isnan(a.value) && std::isnan(b.value);
-    return a.value == b.value && std::signbit(a.value) == std::signbit(b.value);
+    return a.kind == b.kind && sameDouble(a.value, b.value);
 }
 
 void check(const std::string& dir, const std::string& content)

@@ -5,14 +5,7 @@
 # Other variables: SOURCE_DIR, BUILD_DIR, WORK_DIR, CXX, SAMPLE_ROOT, PKG_CONFIG.
 cmake_minimum_required(VERSION 3.25)
 
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    string(REPLACE ";" " " command "${ARGN}")
-    message(FATAL_ERROR "failed (${rc}): ${command}\n${out}\n${err}")
-  endif()
-  set(run_output "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/Run.cmake)
 
 function(check_consumer_output program)
   run(${program} ${SAMPLE_ROOT})

@@ -1,6 +1,7 @@
 #include <iio/InfoIOException.hpp>
 #include <iio/InfoWriter.hpp>
 
+#include "support/GlobalLocale.hpp"
 #include "support/SystemErrors.hpp"
 #include "support/TempTree.hpp"
 #include "support/Unprivileged.hpp"
@@ -31,6 +32,7 @@ namespace {
 using iio::InfoIOException;
 using iio::InfoWriter;
 using iio::test::expectSystemError;
+using iio::test::GlobalLocale;
 using iio::test::TempTree;
 
 // Checks that @p error has the form of the library's system errors for
@@ -56,18 +58,6 @@ std::string printed(const char* format, double value)
     std::snprintf(text, sizeof text, format, value);
     return text;
 }
-
-// Installs a global locale for the lifetime of the object.
-class GlobalLocale {
-public:
-    explicit GlobalLocale(const std::locale& locale) : previous_(std::locale::global(locale)) {}
-    ~GlobalLocale() { std::locale::global(previous_); }
-    GlobalLocale(const GlobalLocale&) = delete;
-    GlobalLocale& operator=(const GlobalLocale&) = delete;
-
-private:
-    std::locale previous_;
-};
 
 struct CommaPoint : std::numpunct<char> {
     char do_decimal_point() const override { return ','; }

@@ -1,5 +1,6 @@
 #include <iio/Utils.hpp>
 
+#include "support/ReaddirOrder.hpp"
 #include "support/SystemErrors.hpp"
 #include "support/TempTree.hpp"
 #include "support/Unprivileged.hpp"
@@ -25,22 +26,10 @@ using iio::parseIndex;
 using iio::splitString;
 using iio::test::expectError;
 using iio::test::expectSystemError;
+using iio::test::readdirOrder;
 using iio::test::TempTree;
 
 namespace {
-
-/// The directory's entry names in the order readdir delivers them.
-std::vector<std::string> readdirOrder(const std::string& path)
-{
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(path.c_str());
-    if (dir == nullptr)
-        return names;
-    while (const dirent* entry = ::readdir(dir))
-        names.emplace_back(entry->d_name);
-    ::closedir(dir);
-    return names;
-}
 
 /// The names of @p order that belong to @p wanted, in the order of @p order.
 std::vector<std::string> inOrder(const std::vector<std::string>& order,
