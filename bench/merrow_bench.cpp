@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every library operation beside the raw system calls that do the same work
 // on the same file. Library rows are named lib/..., their baselines raw/...;
 // bench/run pairs them up and prints the ratios of the medians.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installation, the CMake package, the pkg-config file, the Debian package and
 # the API documentation. Everything is derived from the version in project().
 

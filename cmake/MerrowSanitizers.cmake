@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Optional sanitizer build: AddressSanitizer (with leak detection) and
 # UndefinedBehaviorSanitizer for everything this project compiles and links.
 # Any report stops the program, so a finding fails the test that triggered it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Polls one channel's raw value and prints it converted with the channel's
 // offset (when it has one) and scale:
 //   poll-channel ROOT DEVICE TYPE INDEX COUNT [INTERVAL_MS]

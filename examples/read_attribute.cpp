@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads one channel attribute of a device found by name:
 //   read-attribute ROOT DEVICE TYPE INDEX ATTRIBUTE
 // for example: read-attribute /sys ad7124-4 voltage 0 raw

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fails unless every dynamic symbol that LIBRARY defines belongs to the
 # namespace iio (functions, vtables, typeinfo) and the soname is libmerrow.so.0.
 find_program(NM nm REQUIRED)

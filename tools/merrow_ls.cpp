@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // merrow-ls: lists the IIO devices and triggers below a sysfs root, with each
 // device's channels and, on request, their attribute files and values.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <iio/Device.hpp>
 #include <iio/Utils.hpp>
 

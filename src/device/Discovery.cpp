@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <iio/Discovery.hpp>
 #include <iio/Utils.hpp>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <iio/InfoIOException.hpp>
 #include <iio/InfoReader.hpp>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sysfs/SystemError.hpp"
 
 #include <cerrno>

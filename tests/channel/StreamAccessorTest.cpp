@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <iio/Channel.hpp>
 #include <iio/Device.hpp>
 #include <iio/Discovery.hpp>

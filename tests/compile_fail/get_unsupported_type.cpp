@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Must not compile: Channel::get exists for int, double and std::string only.
 #include <iio/merrow.hpp>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <iio/Discovery.hpp>
 
 #include "support/ReaddirOrder.hpp"

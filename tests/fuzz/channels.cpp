@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A device over an in-memory directory whose entries and file contents come
 // from the input: one entry per line, "name=value" for a readable file and a
 // bare name for an entry that cannot be read. The device groups its channels,

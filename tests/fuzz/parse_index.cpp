@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // parseIndex on any byte string: the trailing run of digits as a number, or
 // one of its two documented exceptions, checked against a reading of the
 // digits of its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any file content read back through the library's own file access: the
 // first line from SysfsDir::readValue and Channel::get<std::string>, and the
 // numbers from Channel::get<int>, Channel::get<double> and InfoReader::read,

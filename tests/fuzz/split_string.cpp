@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // splitString on any text and delimiter (the first byte), compared with the
 // pieces that std::getline reads from a string stream, empty ones dropped.
 

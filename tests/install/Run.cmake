@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # run(COMMAND...): runs a command and stops the script with its output when it
 # fails; its standard output is left in run_output.
 function(run)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Builds the Debian package of BUILD_DIR with cpack into WORK_DIR, checks the
 # files that dpkg-deb lists and, when WITH_TOOL, runs the packaged merrow-ls
 # on SAMPLE_ROOT.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Compiles (syntax and types only) every ```cpp block of README that includes
 # a public header, so that the examples in the README keep matching the API.
 # Variables: README, INCLUDE_DIR, CXX, WORK_DIR.

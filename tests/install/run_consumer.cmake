@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Builds and runs the outside consumer against libmerrow in one of three ways:
 #   MODE=find_package  install BUILD_DIR into a staging prefix, then find_package
 #   MODE=pkg-config    install into a staging prefix, then compile with pkg-config's flags

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every SysfsDir call that Device and Channel make may fail. For each
 // operation, the k-th call fails for k = 1, 2, ... until a run completes
 // without reaching the failure: the failure must reach the caller unchanged

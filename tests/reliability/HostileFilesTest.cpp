@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Attribute files that a driver, a broken mount or a hostile user could put
 // in a device directory: NUL bytes, carriage returns, a huge first line, text
 // where a number belongs, numbers at and beyond the limits of int and double,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Numbers are written as the standard streams write them, and those round in
 // the floating-point rounding mode in force.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sysfs/DecimalText.hpp"
 
 #include <gtest/gtest.h>

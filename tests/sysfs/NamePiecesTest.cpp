@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sysfs/NamePieces.hpp"
 
 #include <iio/Utils.hpp>

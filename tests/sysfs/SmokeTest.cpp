@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <iio/merrow.hpp>
 
 #include "support/TempTree.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <iio/SysfsDir.hpp>
 #include <iio/Utils.hpp>
 

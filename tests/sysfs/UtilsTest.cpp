@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <iio/Utils.hpp>
 
 #include "support/ReaddirOrder.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // merrow-ls run as a separate process: its output, its JSON and its exit
 // status, on the shipped sample tree and on temporary trees.
 #include "support/TempTree.hpp"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fails unless README shows exactly what `merrow-ls --root SAMPLE_ROOT --values`
 # prints now. Variables: MERROW_LS, SAMPLE_ROOT, README.
 execute_process(COMMAND ${MERROW_LS} --root ${SAMPLE_ROOT} --values

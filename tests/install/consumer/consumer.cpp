@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A program outside the project that uses the installed library: discovery,
 // the exported get<> specialisations, a reader, and exceptions thrown inside
 // the shared library and caught here by type.
