@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <stdlib.h>
+#include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,6 +64,55 @@ Result run(const std::vector<std::string>& args)
         result.status = WEXITSTATUS(status);
     result.out = slurp(outPath);
     result.err = slurp(errPath);
+    return result;
+}
+
+// Runs merrow-ls with its stdout on a pseudo-terminal in raw mode (so that
+// newlines arrive unchanged) and returns what the terminal received.
+Result runOnTerminal(const std::vector<std::string>& args)
+{
+    std::vector<std::string> argvStrings{MERROW_LS};
+    argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : argvStrings)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    // The parent opens the terminal before the fork, so that one end of it is
+    // open until the child exits and a read cannot meet a closed terminal early.
+    Result result;
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+        return result;
+    const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    termios mode{};
+    if (slave < 0 || ::tcgetattr(slave, &mode) != 0)
+        return result;
+    ::cfmakeraw(&mode);
+    if (::tcsetattr(slave, TCSANOW, &mode) != 0)
+        return result;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::dup2(slave, 1) < 0)
+            ::_exit(126);
+        ::close(slave);
+        ::close(master);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(slave);
+    // Read until the last writer is gone: then the master reports EIO.
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        result.out.append(buffer, static_cast<std::size_t>(n));
+    }
+    int status = 0;
+    if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
+        result.status = WEXITSTATUS(status);
+    ::close(master);
     return result;
 }
 
@@ -318,15 +369,193 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"StrayArgument", {"extra"}, 2, "merrow-ls: unexpected argument 'extra'" + tryHelp}),
     [](const testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.label); });
 
-TEST(MerrowLsStatusLibrary, AnEntryThatCannotBeBuiltFailsTheWholeListingNamingTheFile)
+TEST(MerrowLsStatusLibrary, AnEntryThatCannotBeBuiltIsReportedAndTheOthersAreListed)
 {
     TempTree tree;
-    tree.entry("iio:device0", "adc").dir("bus/iio/devices/iio:device1");
+    tree.entry("iio:device0", "adc").dir("bus/iio/devices/iio:device1").entry("trigger0", "t0");
     const Result result = run({"--root", tree.root(), "--values"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "merrow-ls: Unable to open file: " + tree.entryPath("iio:device1") +
-                              "/name: No such file or directory\n");
+    EXPECT_EQ(result.out, "device 0: adc\ntrigger 0: t0\n");
+    EXPECT_EQ(result.err, "merrow-ls: " + tree.entryPath("iio:device1") + ": Unable to open file: " +
+                              tree.entryPath("iio:device1") + "/name: No such file or directory\n");
+}
+
+// One entry that the library cannot build, next to a device and a trigger
+// that it can: the bad one costs one line on stderr, never the listing.
+struct BadEntryCase {
+    const char* label;
+    void (*make)(TempTree&);
+    std::string entry;  // the entry as escaped in the message
+    std::string reason; // what follows "<entry path>: "; {dir} stands for the entry path
+};
+
+void PrintTo(const BadEntryCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class MerrowLsBadEntry : public testing::TestWithParam<BadEntryCase> {};
+
+TEST_P(MerrowLsBadEntry, IsReportedInOneLineAndTheRestIsListed)
+{
+    const BadEntryCase& c = GetParam();
+    TempTree tree;
+    tree.entry("iio:device0", "adc").attr("iio:device0", "in_voltage0_raw", "7\n")
+        .entry("trigger0", "t0");
+    c.make(tree);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--root", tree.root()}, {"--root", tree.root(), "--values"}}) {
+        const Result result = run(args);
+        EXPECT_EQ(result.status, 1);
+        const std::string expectedOut =
+            args.size() == 3 ? "device 0: adc\n"
+                               "  channel in_voltage: direction in, type voltage, max index 0\n"
+                               "    in_voltage0_raw = 7\n"
+                               "trigger 0: t0\n"
+                             : "device 0: adc\n"
+                               "  channel in_voltage: direction in, type voltage, max index 0\n"
+                               "trigger 0: t0\n";
+        EXPECT_EQ(result.out, expectedOut);
+        const std::string dir = tree.root() + "/bus/iio/devices/" + c.entry;
+        std::string reason = c.reason;
+        const std::size_t at = reason.find("{dir}");
+        if (at != std::string::npos)
+            reason.replace(at, 5, dir);
+        EXPECT_EQ(result.err, "merrow-ls: " + dir + ": " + reason + "\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, MerrowLsBadEntry,
+    testing::Values(
+        BadEntryCase{"NoNameFile", [](TempTree& t) { t.dir("bus/iio/devices/iio:device1"); },
+                     "iio:device1", "Unable to open file: {dir}/name: No such file or directory"},
+        BadEntryCase{"RemovedWhileListed",
+                     [](TempTree& t) { t.symlink("bus/iio/devices/iio:device5", "../../../gone"); },
+                     "iio:device5", "Unable to open file: {dir}/name: No such file or directory"},
+        BadEntryCase{"DoubleUnderscoreInAFile",
+                     [](TempTree& t) { t.entry("iio:device1", "odd").attr("iio:device1", "in__voltage0_raw", "1\n"); },
+                     "iio:device1", "No entries found for the channel in_voltage"},
+        BadEntryCase{"GlobCharactersInAFile",
+                     [](TempTree& t) { t.entry("iio:device1", "odd").attr("iio:device1", "in_x[0-9]_raw", "1\n"); },
+                     "iio:device1", "No entries found for the channel in_x[0-9]"},
+        BadEntryCase{"IndexOutOfRange", [](TempTree& t) { t.entry("iio:device99999999999", "big"); },
+                     "iio:device99999999999", "stoi"},
+        BadEntryCase{"NoIndex", [](TempTree& t) { t.entry("iio:device", "none"); },
+                     "iio:device", "Argument does not contain an index"},
+        BadEntryCase{"NewlineInTheEntryName", [](TempTree& t) { t.entry("trigger2\n", "nl"); },
+                     "trigger2\\x0a", "Argument does not contain an index"}),
+    [](const testing::TestParamInfo<BadEntryCase>& info) { return std::string(info.param.label); });
+
+TEST(MerrowLsStatusLibrary, ErrorsAreOneLineWhateverTheBytesOfThePath)
+{
+    const Result missing = run({"--root", "/nonexistent\nmerrow\x1b[2J"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err, "merrow-ls: Unable to parse directory: /nonexistent\\x0amerrow\\x1b[2J"
+                           "/bus/iio/devices/: No such file or directory\n");
+
+    const Result usage = run({"--bad\noption"});
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_EQ(usage.err, "merrow-ls: unknown option '--bad\\x0aoption'" + tryHelp);
+}
+
+TEST(MerrowLsText, FilesOfChannelsWithGlobCharactersComeFromTheGrouping)
+{
+    // As patterns, in_[ab]* and in_a\b* name other files: in_a_raw and
+    // in_ab_raw. The grouping puts each file under its own channel only.
+    TempTree tree;
+    tree.entry("iio:device0", "globs")
+        .attr("iio:device0", "in_[ab]_raw", "1\n")
+        .attr("iio:device0", "in_a_raw", "2\n")
+        .attr("iio:device0", "in_a\\b_raw", "3\n")
+        .attr("iio:device0", "in_ab_raw", "4\n")
+        .attr("iio:device0", "in_a?_raw", "5\n");
+    const Result result = run({"--root", tree.root(), "--values"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, "device 0: globs\n"
+                          "  channel in_[ab]: direction in, type [ab], max index -1\n"
+                          "    in_[ab]_raw = 1\n"
+                          "  channel in_a: direction in, type a, max index -1\n"
+                          "    in_a_raw = 2\n"
+                          "  channel in_a?: direction in, type a?, max index -1\n"
+                          "    in_a?_raw = 5\n"
+                          "  channel in_a\\b: direction in, type a\\b, max index -1\n"
+                          "    in_a\\b_raw = 3\n"
+                          "  channel in_ab: direction in, type ab, max index -1\n"
+                          "    in_ab_raw = 4\n");
+}
+
+TEST(MerrowLsText, EntriesChannelsAndFilesInNaturalOrder)
+{
+    TempTree tree;
+    tree.entry("iio:device10", "ten").entry("iio:device2", "two")
+        .attr("iio:device2", "in_voltage10_raw", "10\n")
+        .attr("iio:device2", "in_voltage2_raw", "2\n")
+        .attr("iio:device2", "in_voltage_scale", "1\n")
+        .attr("iio:device2", "in_voltage10-voltage9_raw", "0\n")
+        .attr("iio:device2", "in_voltage3-voltage4_raw", "0\n")
+        .entry("trigger10", "t10").entry("trigger9", "t9");
+    const Result result = run({"--root", tree.root(), "--values"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "device 2: two\n"
+                          "  channel in_voltage: direction in, type voltage, max index 10\n"
+                          "    in_voltage2_raw = 2\n"
+                          "    in_voltage10_raw = 10\n"
+                          "    in_voltage_scale = 1\n"
+                          "  channel in_voltage3-voltage: direction in, type voltage3-voltage, max index 4\n"
+                          "    in_voltage3-voltage4_raw = 0\n"
+                          "  channel in_voltage10-voltage: direction in, type voltage10-voltage, max index 9\n"
+                          "    in_voltage10-voltage9_raw = 0\n"
+                          "device 10: ten\n"
+                          "trigger 9: t9\n"
+                          "trigger 10: t10\n");
+}
+
+// A name and a value that would clear the screen and set the window title.
+const std::string hostileName = "evil\x1b]0;pwned\x07\x1b[2J";
+const std::string hostileValue = "1\r2\x7f\xc2\x9b" "31m";
+
+void makeHostileTree(TempTree& tree)
+{
+    tree.entry("iio:device0", hostileName).attr("iio:device0", "in_temp_input", hostileValue + "\n");
+}
+
+const std::string escapedListing = "device 0: evil\\x1b]0;pwned\\x07\\x1b[2J\n"
+                                   "  channel in_temp: direction in, type temp, max index -1\n"
+                                   "    in_temp_input = 1\\x0d2\\x7f\\xc2\\x9b31m\n";
+
+TEST(MerrowLsEscape, ControlCharactersOnRequestAndNeverInJson)
+{
+    TempTree tree;
+    makeHostileTree(tree);
+    const Result escaped = run({"--root", tree.root(), "--values", "--escape"});
+    EXPECT_EQ(escaped.status, 0);
+    EXPECT_EQ(escaped.out, escapedListing);
+
+    // Into a file or a pipe the bytes pass as they are unless asked.
+    const Result raw = run({"--root", tree.root(), "--values"});
+    EXPECT_EQ(raw.out, "device 0: " + hostileName + "\n"
+                       "  channel in_temp: direction in, type temp, max index -1\n"
+                       "    in_temp_input = " + hostileValue + "\n");
+
+    // JSON escapes control characters itself; --escape leaves it alone.
+    const Result json = run({"--root", tree.root(), "--values", "--json", "--escape"});
+    EXPECT_EQ(json.status, 0);
+    const nlohmann::json doc = nlohmann::json::parse(json.out);
+    EXPECT_EQ(doc.at("devices").at(0).at("name"), hostileName);
+    EXPECT_EQ(doc.at("devices").at(0).at("channels").at(0).at("attributes").at(0).at("value"), hostileValue);
+    EXPECT_EQ(json.out.find('\x1b'), std::string::npos);
+}
+
+TEST(MerrowLsEscape, ATerminalOnStandardOutputGetsEscapedText)
+{
+    TempTree tree;
+    makeHostileTree(tree);
+    const Result result = runOnTerminal({"--root", tree.root(), "--values"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, escapedListing);
 }
 
 TEST(MerrowLsHelp, PrintsUsageOnStdoutAndSucceeds)
@@ -334,7 +563,8 @@ TEST(MerrowLsHelp, PrintsUsageOnStdoutAndSucceeds)
     const Result result = run({"--root", "/nonexistent-merrow-root", "--help"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out.rfind("Usage: merrow-ls [--root DIR] [--values] [--json]\n", 0), 0U) << result.out;
+    EXPECT_EQ(result.out.rfind("Usage: merrow-ls [--root DIR] [--values] [--json] [--escape]\n", 0), 0U)
+        << result.out;
 }
 
 } // namespace

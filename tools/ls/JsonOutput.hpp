@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "ls/Listing.hpp"
+
+#include <ostream>
+#include <string>
+
+namespace merrowls {
+
+/// Prints the listing as one JSON document. Names and values are byte
+/// strings: bytes that are not UTF-8 become U+FFFD, and JSON's own escapes
+/// take care of control characters.
+void printJson(std::ostream& out, const Listing& listing, const std::string& root, bool values);
+
+} // namespace merrowls

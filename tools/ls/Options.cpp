@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: MIT
+#include "ls/Options.hpp"
+
+namespace merrowls {
+
+const char* const usageText =
+    "Usage: merrow-ls [--root DIR] [--values] [--json] [--escape]\n"
+    "List the IIO devices and triggers below a sysfs root.\n"
+    "\n"
+    "  --root DIR  the sysfs root to read (default /sys); also --root=DIR\n"
+    "  --values    show each channel's attribute files and their values\n"
+    "  --json      print one JSON document instead of text\n"
+    "  --escape    write control characters in names and values as \\xNN\n"
+    "              (the default when standard output is a terminal)\n"
+    "  --help      print this help and exit\n"
+    "\n"
+    "Exit status: 0 everything listed, 1 listed with failures (each reported on\n"
+    "stderr; nothing listed when the devices directory cannot be read), 2 bad usage.\n";
+
+ParsedArguments parseArguments(const std::vector<std::string>& args)
+{
+    ParsedArguments parsed;
+    Options& options = parsed.options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            parsed.help = true;
+            return parsed;
+        }
+        if (arg == "--values") {
+            options.values = true;
+        } else if (arg == "--json") {
+            options.json = true;
+        } else if (arg == "--escape") {
+            options.escape = true;
+        } else if (arg == "--root") {
+            if (i + 1 == args.size()) {
+                parsed.usageError = "option '--root' needs a directory";
+                return parsed;
+            }
+            options.root = args[++i];
+        } else if (arg.rfind("--root=", 0) == 0) {
+            options.root = arg.substr(7);
+        } else if (!arg.empty() && arg[0] == '-') {
+            parsed.usageError = "unknown option '" + arg + "'";
+            return parsed;
+        } else {
+            parsed.usageError = "unexpected argument '" + arg + "'";
+            return parsed;
+        }
+    }
+    if (options.root.empty())
+        parsed.usageError = "the root directory must not be empty";
+    return parsed;
+}
+
+} // namespace merrowls

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace merrowls {
+
+/// What the command line asks for.
+struct Options {
+    std::string root = "/sys";
+    bool values = false;
+    bool json = false;
+    bool escape = false; ///< --escape given; a terminal on stdout escapes as well
+};
+
+/// The outcome of reading the command line: options to run with, a request
+/// for help, or a usage error to report with the status 2.
+struct ParsedArguments {
+    Options options;
+    bool help = false;
+    std::string usageError; ///< empty unless the command line is wrong
+};
+
+/// The text that --help prints.
+extern const char* const usageText;
+
+/// Reads the arguments that follow the program name.
+ParsedArguments parseArguments(const std::vector<std::string>& args);
+
+} // namespace merrowls
