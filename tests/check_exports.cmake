@@ -19,7 +19,7 @@ foreach(line IN LISTS lines)
   string(REGEX REPLACE "^[0-9a-f]+ [A-Za-z] " "" name "${line}")
   # Member function template specialisations demangle with their return type first.
   if(NOT name MATCHES "^((typeinfo|typeinfo name|vtable) for )?iio::" AND
-     NOT name MATCHES "^[^(]* iio::Channel::get<")
+     NOT name MATCHES "^[^(]* iio::(Channel::get|Device::getAttribute)<")
     message(FATAL_ERROR "symbol outside the namespace iio is exported: ${line}")
   endif()
   math(EXPR count "${count} + 1")

@@ -9,6 +9,7 @@
 #include <iio/InfoWriter.hpp>
 
 #include <string>
+#include <vector>
 
 namespace iio {
 
@@ -37,6 +38,18 @@ public:
         OUT = 1 ///< The name begins with "out".
     };
 
+    /// One attribute file of the channel, split by the naming rule:
+    /// composing the channel name, @c index and @c words gives @c file again
+    /// (in_voltage0_raw is index 0 and the word raw; in_accel_x_raw index -1
+    /// and the words x and raw). Words past the second may be joined with
+    /// "_" into one, so every attribute is reachable through get(), set()
+    /// and exists().
+    struct Attribute {
+        std::string file;               ///< The file name, as listed.
+        int index = -1;                 ///< The index, -1 when the name has none.
+        std::vector<std::string> words; ///< The attribute words, in order.
+    };
+
     /// Builds the channel @p name over @p dir and records the highest index
     /// among the entries that begin with the name.
     /// @throws std::logic_error "No entries found for the channel " and the
@@ -58,9 +71,32 @@ public:
     /// @throws std::out_of_range for the names "in" and "out" themselves.
     std::string getType() const;
 
+    /// Returns the channel name as given to the constructor (in_voltage).
+    /// Throws nothing.
+    const std::string& getName() const noexcept;
+
     /// Returns the highest index found when the channel was built, -1 when no
-    /// entry carried one. Throws nothing.
+    /// entry carried one. Every entry that begins with the channel name
+    /// counts, including those of other channels (in_voltage0-voltage1_raw
+    /// gives in_voltage the index 1); getIndices() gives the indices that
+    /// carry files of this channel. Throws nothing.
     int getMaxIndex() const noexcept;
+
+    /// Lists the directory afresh and returns the channel's attribute files
+    /// in directory order: the entries that the device's grouping gives to
+    /// this channel and whose names compose back from an index and words
+    /// (entries with an index beyond int or with a leading zero are left
+    /// out). The file in_voltage0_label, where a driver has one, is the
+    /// label of index 0.
+    /// @throws what SysfsDir::listFiles() throws.
+    std::vector<Attribute> getAttributes() const;
+
+    /// Returns the indices that carry at least one attribute file of the
+    /// channel, ascending and each once: 1 and 3 where in_voltage1_raw and
+    /// in_voltage3_raw are the only indexed files. Lists the directory
+    /// afresh, as getAttributes() does.
+    /// @throws what SysfsDir::listFiles() throws.
+    std::vector<int> getIndices() const;
 
     /// Returns whether the attribute file @p attr of @p index exists (any kind
     /// of entry counts). Throws nothing derived from std::exception.
@@ -130,6 +166,33 @@ public:
     /// Opens a writer on the existing attribute @p attr1 _ @p attr2.
     /// @throws the same exceptions as the one-word form.
     InfoWriter getInfoWriter(int index, const std::string& attr1, const std::string& attr2);
+
+    /// Returns the value of @p index in the unit of the channel type: the
+    /// file _input at the index when it exists, read as it is; otherwise
+    /// (raw + offset) x scale from the file _raw at the index, taking offset
+    /// and scale at the index first and then the ones shared by the channel
+    /// (index -1), offset 0 and scale 1 where neither exists. For
+    /// in_voltage and index 0: in_voltage0_input, else in_voltage0_raw with
+    /// in_voltage0_offset or in_voltage_offset and in_voltage0_scale or
+    /// in_voltage_scale. The units of the kernel's types: voltage and
+    /// altvoltage mV, current mA, power mW, temp milli-degrees Celsius,
+    /// accel m/s^2, anglvel rad/s, magn Gauss, pressure kPa,
+    /// humidityrelative milli-percent, illuminance lux, resistance ohm,
+    /// incli degrees.
+    /// @throws what SysfsDir::readValue() throws, naming the raw file when
+    ///         neither _input nor _raw exists.
+    /// @throws std::system_error from SysfsDir::getFilePath() when an
+    ///         existence test fails other than with ENOENT or ENOTDIR.
+    /// @throws std::invalid_argument or std::out_of_range ("stod") when a
+    ///         file is not a number.
+    double getConverted(int index);
+    /// As getConverted(int), for the files with the word @p word between
+    /// the index and the info word: a modifier (x for in_accel_x_raw) or a
+    /// name extension (thermistor for in_temp0_thermistor_raw). The scale
+    /// and offset at the index carry the word too (in_accel_x_scale); the
+    /// shared ones do not (in_accel_scale).
+    /// @throws the same exceptions as getConverted(int).
+    double getConverted(int index, const std::string& word);
 
 private:
     SysfsDir* dir_;

@@ -82,6 +82,101 @@ public:
     /// nothing derived from std::exception.
     bool hasChannel(const std::string& type);
 
+    /// Returns the first channel of @p direction whose type equals @p type:
+    /// on a part with in_voltage and out_voltage, ("voltage", Channel::OUT)
+    /// finds out_voltage whatever the directory order.
+    /// @throws std::logic_error "No channel named " and the channel name
+    ///         (out_voltage) when there is none.
+    Channel& getChannel(const std::string& type, Channel::Direction direction);
+
+    /// Returns whether getChannel(@p type, @p direction) would find a
+    /// channel. Throws nothing derived from std::exception.
+    bool hasChannel(const std::string& type, Channel::Direction direction);
+
+    /// Lists the directory afresh and returns, in directory order, the names
+    /// of its regular files that belong to no channel: sampling_frequency,
+    /// sampling_frequency_available, current_timestamp_clock, name, label.
+    /// A symbolic link counts when it leads to a regular file; directories
+    /// (trigger, buffer, scan_elements) do not. A channel file is one that
+    /// the grouping of findChannels() gives to a channel. Over a SysfsDir
+    /// subclass the names come from its listFiles("*") ("." and ".." left
+    /// out), which knows no file types.
+    /// @throws std::logic_error "Device has no directory" on a moved-from
+    ///         Device.
+    /// @throws std::system_error "Unable to parse directory: " and the path.
+    /// @throws what SysfsDir::listFiles() throws, over a subclass.
+    std::vector<std::string> getAttributes();
+
+    /// Returns whether the device file @p attr exists (any kind of entry
+    /// counts). Throws nothing derived from std::exception.
+    bool hasAttribute(const std::string& attr);
+
+    /// Reads the device file @p attr (sampling_frequency) and returns it as
+    /// an int (std::stoi), a double (std::stod) or the line itself
+    /// (std::string); other types are rejected at compile time.
+    /// @throws std::logic_error "Device has no directory" on a moved-from
+    ///         Device.
+    /// @throws what SysfsDir::readValue() throws.
+    /// @throws std::invalid_argument or std::out_of_range ("stoi", "stod")
+    ///         when the line is not a number in range.
+    template <typename T>
+    T getAttribute(const std::string& attr);
+
+    /// Writes @p value (std::to_string) into the device file @p attr.
+    /// @throws std::logic_error "Device has no directory" on a moved-from
+    ///         Device.
+    /// @throws what SysfsDir::writeValue() throws.
+    void setAttribute(const std::string& attr, int value);
+    /// Writes @p value in fixed-point notation with six decimals, as
+    /// Channel::set does, into the device file @p attr.
+    /// @throws the same exceptions as the int form.
+    void setAttribute(const std::string& attr, double value);
+    /// Writes @p value unchanged into the device file @p attr.
+    /// @throws the same exceptions as the int form.
+    void setAttribute(const std::string& attr, const std::string& value);
+
+    /// Returns the line of the device file @p attr _ available
+    /// (sampling_frequency_available for sampling_frequency), unsplit.
+    /// @throws std::logic_error "Device has no directory" on a moved-from
+    ///         Device.
+    /// @throws what SysfsDir::readValue() throws.
+    std::string getAvailableValues(const std::string& attr);
+
+    /// Reads the "label" file (which tells identical parts apart) and returns
+    /// its line; empty when the entry has no label file. Read at each call.
+    /// @throws std::logic_error "Device has no directory" on a moved-from
+    ///         Device.
+    /// @throws what SysfsDir::readValue() throws, except a std::system_error
+    ///         with ENOENT, which means no label.
+    std::string getLabel();
+
+    /// Returns the name of the trigger attached to the device, read from
+    /// "trigger/current_trigger"; empty when none is attached (the file is
+    /// then empty).
+    /// @throws std::logic_error "Device has no directory" on a moved-from
+    ///         Device.
+    /// @throws std::system_error "Unable to open file: " and the path, with
+    ///         ENOENT on a device without trigger support, or "Unable to read
+    ///         from: " and the path.
+    /// @throws what SysfsDir::readValue() throws, over a subclass.
+    std::string getCurrentTrigger();
+
+    /// Attaches the trigger named @p name through
+    /// "trigger/current_trigger"; an empty name detaches the current one (a
+    /// newline is written, since an empty write never reaches the driver).
+    /// The file is read back afterwards, so a name the kernel did not take
+    /// is reported rather than passed over.
+    /// @throws std::logic_error "Device has no directory" on a moved-from
+    ///         Device.
+    /// @throws std::system_error "Unable to write to: " and the path with
+    ///         the kernel's errno when it refuses the trigger (EINVAL, EBUSY
+    ///         while the buffer runs), or with EINVAL when the file then names
+    ///         another trigger than @p name (an unknown name).
+    /// @throws what SysfsDir::writeValue() throws: "Unable to open file: "
+    ///         with ENOENT on a device without trigger support.
+    /// @throws the exceptions of getCurrentTrigger() for the read-back.
+    void setCurrentTrigger(const std::string& name);
+
     /// Groups the directory's attribute files into channels and appends the
     /// new ones to the list; the constructor runs it once for a DEVICE.
     /// @throws std::logic_error "Device has no directory" on a moved-from
@@ -90,11 +185,30 @@ public:
     void findChannels();
 
 private:
+    SysfsDir& directory();
+
     std::string name_;
     std::vector<Channel> channels_;
     std::unique_ptr<SysfsDir> dir_;
     DevType type_;
     unsigned int idx_;
 };
+
+template <typename T>
+T Device::getAttribute(const std::string&)
+{
+    static_assert(detail::unsupportedValueType<T>,
+                  "Device::getAttribute<T>: T must be int, double or std::string");
+}
+
+/// Reads the device file as an int with std::stoi.
+template <>
+int Device::getAttribute<int>(const std::string& attr);
+/// Reads the device file as a double with std::stod.
+template <>
+double Device::getAttribute<double>(const std::string& attr);
+/// Returns the device file's first line unchanged.
+template <>
+std::string Device::getAttribute<std::string>(const std::string& attr);
 
 } // namespace iio

@@ -36,6 +36,15 @@ public:
     /// @throws the exceptions of getList().
     static Device findByName(const std::string& name, Device::DevType type,
                              const std::string& root);
+
+    /// Returns the first entry of @p type below @p root whose "label" file
+    /// reads @p label exactly (Device::getLabel()), for telling identical
+    /// parts apart; entries without a label never match.
+    /// @throws std::runtime_error "No such device: " and @p label when none
+    ///         matches.
+    /// @throws the exceptions of getList() and Device::getLabel().
+    static Device findByLabel(const std::string& label, Device::DevType type,
+                              const std::string& root);
 };
 
 } // namespace iio

@@ -5,12 +5,9 @@
 
 #include "channel/AttributeName.hpp"
 #include "sysfs/DecimalText.hpp"
+#include "sysfs/FixedText.hpp"
 #include "sysfs/NamePieces.hpp"
 
-#include <cfenv>
-#include <charconv>
-#include <locale>
-#include <sstream>
 #include <stdexcept>
 
 namespace iio {
@@ -20,27 +17,6 @@ namespace {
 bool startsWith(const std::string& text, const char* prefix, std::size_t length)
 {
     return text.size() >= length && text.compare(0, length, prefix) == 0;
-}
-
-std::string fixedText(double value)
-{
-#if defined(__cpp_lib_to_chars)
-    // In the classic locale and the default rounding mode the stream's fixed
-    // format is printf's %.6f, which std::to_chars writes without
-    // constructing a stream (std::to_chars always rounds to nearest, printf
-    // in the rounding mode in force).
-    if (std::locale() == std::locale::classic() && std::fegetround() == FE_TONEAREST) {
-        char buffer[400]; // the longest double in %.6f takes 317 characters
-        const std::to_chars_result result = std::to_chars(
-            buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
-        if (result.ec == std::errc())
-            return std::string(buffer, result.ptr);
-    }
-#endif
-    std::ostringstream text;
-    text.setf(std::ios_base::fixed, std::ios_base::floatfield);
-    text << value;
-    return text.str();
 }
 
 } // namespace
@@ -87,6 +63,11 @@ Channel::Direction Channel::getDirection() const
 std::string Channel::getType() const
 {
     return name_.substr(getDirection() == IN ? 3 : 4);
+}
+
+const std::string& Channel::getName() const noexcept
+{
+    return name_;
 }
 
 int Channel::getMaxIndex() const noexcept

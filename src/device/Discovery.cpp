@@ -47,4 +47,17 @@ Device Discovery::findByName(const std::string& name, Device::DevType type,
     throw std::runtime_error("No such device: " + name);
 }
 
+Device Discovery::findByLabel(const std::string& label, Device::DevType type,
+                              const std::string& root)
+{
+    std::vector<Device> devices = getList(type, root);
+    if (!label.empty()) {
+        for (Device& device : devices) {
+            if (device.getLabel() == label)
+                return std::move(device);
+        }
+    }
+    throw std::runtime_error("No such device: " + label);
+}
+
 } // namespace iio

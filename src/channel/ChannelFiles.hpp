@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace iio {
+
+/// Returns the channel that the device's grouping gives the file @p file:
+/// for a name with at least two '_' that begins with "in_" or "out_", the
+/// first two pieces of splitString(@p file, '_') joined by '_', with the
+/// digits that end the second piece removed unless it is all digits
+/// (in_voltage0_raw gives in_voltage, in_voltage0-voltage1_raw gives
+/// in_voltage0-voltage). Empty for a file of no channel.
+std::string owningChannel(const std::string& file);
+
+/// Splits the file @p file of the channel @p channel into its index (-1 for
+/// none) and attribute words, so that composeAttributeName(@p channel,
+/// @p index, @p words) gives @p file again. Returns false, leaving the
+/// results unspecified, when the file is not the channel's by
+/// owningChannel() or has no such form (no word, an index beyond int or with
+/// a leading zero).
+bool splitAttributeFile(const std::string& channel, const std::string& file, int& index,
+                        std::vector<std::string>& words);
+
+} // namespace iio

@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: MIT
+#include "sysfs/DirectoryEntries.hpp"
+
+#include "sysfs/FileDescriptor.hpp"
+#include "sysfs/SystemError.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace iio {
+
+namespace {
+
+struct DirCloser {
+    void operator()(DIR* dir) const noexcept { ::closedir(dir); }
+};
+
+bool leadsToRegularFile(const std::string& dirPath, const char* name)
+{
+    const std::string path = dirPath + '/' + name;
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+} // namespace
+
+std::vector<std::string> listRegularFiles(const std::string& dirPath)
+{
+    std::unique_ptr<DIR, DirCloser> dir(::opendir(dirPath.c_str()));
+    if (!dir)
+        throwSystemError("Unable to parse directory: ", dirPath);
+
+    std::vector<std::string> names;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (entry == nullptr) {
+            if (errno != 0)
+                throwSystemError("Unable to parse directory: ", dirPath);
+            break;
+        }
+        const bool regular = entry->d_type == DT_REG ||
+                             ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) &&
+                              leadsToRegularFile(dirPath, entry->d_name));
+        if (regular)
+            names.emplace_back(entry->d_name);
+    }
+    return names;
+}
+
+std::string readLineOrEmpty(const std::string& path)
+{
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid())
+        throwSystemError("Unable to open file: ", path);
+
+    std::string line;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throwSystemError("Unable to read from: ", path);
+        }
+        if (n == 0)
+            return line;
+        const auto count = static_cast<std::size_t>(n);
+        const void* newline = std::memchr(buffer, '\n', count);
+        if (newline != nullptr) {
+            line.append(buffer, static_cast<std::size_t>(static_cast<const char*>(newline) - buffer));
+            return line;
+        }
+        line.append(buffer, count);
+    }
+}
+
+} // namespace iio
