@@ -6,8 +6,6 @@
 
 #include <iio/Export.hpp>
 
-#include <iosfwd>
-#include <memory>
 #include <string>
 
 namespace iio {
@@ -15,11 +13,16 @@ namespace iio {
 /// Keeps one attribute file open and reads its first line as a number again
 /// and again, from the start of the file each time.
 ///
+/// Each read() of a file that can seek is one pread(2) at offset 0 (more only
+/// for a line longer than a page or a last line without a newline); a file
+/// that cannot seek, such as a pipe, is read where it stands and must be
+/// rewound, which fails.
+///
 /// Move-only. A moved-from reader holds no file and may only be destroyed or
-/// assigned to.
+/// assigned to; read() on it throws std::logic_error.
 class MERROW_EXPORT InfoReader {
 public:
-    /// Opens @p path for reading.
+    /// Opens @p path for reading (read-only, closed on exec).
     /// @throws std::system_error "Unable to open file: " and the path (not an
     ///         InfoIOException) when the file cannot be opened.
     explicit InfoReader(const std::string& path);
@@ -32,12 +35,15 @@ public:
     InfoReader(const InfoReader&) = delete;
     InfoReader& operator=(const InfoReader&) = delete;
 
-    /// Reads the file's first line, rewinds the file and returns the line
+    /// Reads the file's first line from its start and returns the line
     /// converted as std::stod does. When the first attempt fails (an empty
     /// file, a read error, or a failure left by an earlier call), it pauses
-    /// 10 ms and tries once more.
+    /// at least 10 ms, whatever signals arrive, and tries once more.
     /// @throws InfoIOException "Failed to seek in retry:", "Failed to read:" or
-    ///         "Failed to seek:" directly followed by the path, with errno.
+    ///         "Failed to seek:" directly followed by the path, with the code
+    ///         of the failing system call, or ENODATA when the file held no
+    ///         line (empty, or at its end).
+    /// @throws std::logic_error on a moved-from reader.
     /// @throws std::invalid_argument or std::out_of_range ("stod") when the
     ///         line is not a number in the range of double; the reader stays
     ///         ready for the next call.
@@ -45,7 +51,9 @@ public:
 
 private:
     std::string path_;
-    std::unique_ptr<std::istream> stream_;
+    int fd_;          // -1 once moved from
+    bool failed_;     // the last call failed: the next one goes straight to its retry
+    bool sequential_; // the file cannot seek (pread refused it): read where it stands
 };
 
 } // namespace iio

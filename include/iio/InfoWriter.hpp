@@ -6,8 +6,7 @@
 
 #include <iio/Export.hpp>
 
-#include <iosfwd>
-#include <memory>
+#include <locale>
 #include <string>
 
 namespace iio {
@@ -15,12 +14,17 @@ namespace iio {
 /// Keeps one attribute file open and writes a number at its start again and
 /// again.
 ///
+/// Each write() is one pwrite(2) of the whole text at offset 0, which on
+/// sysfs is one store of the value; an ordinary file is then cut to the
+/// text's length, so that it holds exactly the value.
+///
 /// Move-only. A moved-from writer holds no file and may only be destroyed or
-/// assigned to.
+/// assigned to; write() on it throws std::logic_error.
 class MERROW_EXPORT InfoWriter {
 public:
-    /// Opens @p path for writing: created if missing, emptied if it exists.
-    /// Numbers are written in the global locale in force at this call.
+    /// Opens @p path for writing (write-only, closed on exec): created if
+    /// missing, emptied if it exists. Numbers are written in the global locale
+    /// in force at this call.
     /// @throws std::system_error "Unable to open file: " and the path (not an
     ///         InfoIOException) when the file cannot be opened.
     explicit InfoWriter(const std::string& path);
@@ -36,15 +40,23 @@ public:
     /// Writes @p value at the start of the file and hands it to the file at
     /// once, in one write. The text has at most six significant digits and no
     /// exponent: 2, 0.5, 123.457, 1000000, 2412345678, 0.00001. An ordinary
-    /// file then holds exactly that text.
-    /// @throws InfoIOException "Failed to seek:" directly followed by the path
-    ///         when the rewind fails (also on every call after a failed one),
-    ///         "Failed to write:" and the path when the file refuses the value.
+    /// file then holds exactly that text. A value that failed is never
+    /// written later.
+    /// @throws InfoIOException "Failed to write:" directly followed by the
+    ///         path when the file refuses the value (the write's code) or
+    ///         takes only part of it, or none (EIO); "Failed to seek:" and the
+    ///         path when a file that cannot seek is not rewound, and on every
+    ///         call after a failed one, with the code of the failure that
+    ///         broke the writer.
+    /// @throws std::logic_error on a moved-from writer.
     void write(double value);
 
 private:
     std::string path_;
-    std::unique_ptr<std::ofstream> stream_;
+    std::locale locale_; // the global locale at construction
+    int fd_;             // -1 once moved from
+    int error_;          // 0 while good; the code of the failure that broke the writer
+    bool trim_;          // an ordinary file outside sysfs: cut it to the text's length
 };
 
 } // namespace iio

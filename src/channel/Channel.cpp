@@ -5,8 +5,8 @@
 
 #include "channel/AttributeName.hpp"
 #include "sysfs/DecimalText.hpp"
-#include "sysfs/FixedText.hpp"
 #include "sysfs/NamePieces.hpp"
+#include "sysfs/NumberText.hpp"
 
 #include <stdexcept>
 

@@ -6,7 +6,7 @@
 #include "channel/ChannelFiles.hpp"
 #include "sysfs/DecimalText.hpp"
 #include "sysfs/DirectoryEntries.hpp"
-#include "sysfs/FixedText.hpp"
+#include "sysfs/NumberText.hpp"
 
 #include <algorithm>
 #include <cerrno>

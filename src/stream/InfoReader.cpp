@@ -5,116 +5,141 @@
 #include "sysfs/DecimalText.hpp"
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
-#include <exception>
-#include <fstream>
-#include <istream>
+#include <stdexcept>
 #include <string>
 #include <system_error>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace iio {
 
 namespace {
 
-// The pause before the one retry of read(): 10 ms, resumed after a signal.
-// errno is left as it was, so that a later failure reports its own cause.
+constexpr long kPauseNanoseconds = 10000000; // 10 ms
+
+// The pause before the one retry of read(): until 10 ms after its start on
+// the monotonic clock. An absolute deadline does not drift however many
+// signals interrupt the sleep. errno is left as it was.
 void pauseBeforeRetry()
 {
     const int savedErrno = errno;
-    timespec remaining{0, 10000000};
-    while (::nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
+    timespec deadline{};
+    if (::clock_gettime(CLOCK_MONOTONIC, &deadline) == 0) {
+        deadline.tv_nsec += kPauseNanoseconds;
+        if (deadline.tv_nsec >= 1000000000L) {
+            deadline.tv_nsec -= 1000000000L;
+            ++deadline.tv_sec;
+        }
+        while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+        }
     }
     errno = savedErrno;
 }
 
-// Reads one line into line exactly as std::getline(stream, line) does, with
-// the same state bits, but straight from the stream's buffer: without the
-// sentry object and the setup of a general extraction, which weigh on the
-// short lines of attribute files. The stream is never tied and throws no
-// exceptions of its own.
-void readLine(std::istream& stream, std::string& line)
+// Reads the first line of the file into line, without its newline: through
+// pread(2) from offset 0, or, when the file cannot seek, with read(2) where
+// it stands (sequential is then set for good). Returns 0 when a line was
+// read, the failing call's errno, or ENODATA when the file held nothing.
+int readLine(int fd, bool& sequential, std::string& line)
 {
     line.clear();
-    if (!stream.good()) {
-        stream.setstate(std::ios_base::failbit);
-        return;
-    }
-    std::ios_base::iostate state = std::ios_base::goodbit;
-    bool extracted = false;
-    try {
-        std::streambuf& buffer = *stream.rdbuf();
-        for (;;) {
-            const int c = buffer.sbumpc();
-            if (c == std::char_traits<char>::eof()) {
-                state |= std::ios_base::eofbit;
-                break;
+    char buffer[4096]; // a sysfs value fits in one page
+    off_t offset = 0;
+    bool gotAny = false;
+    for (;;) {
+        const ssize_t n = sequential ? ::read(fd, buffer, sizeof buffer)
+                                     : ::pread(fd, buffer, sizeof buffer, offset);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == ESPIPE && !sequential && offset == 0) {
+                sequential = true;
+                continue;
             }
-            extracted = true;
-            if (c == '\n')
-                break;
-            line.push_back(std::char_traits<char>::to_char_type(c));
+            return errno;
         }
-    } catch (const std::exception&) {
-        state |= std::ios_base::badbit; // as a failed read of the file buffer
-    }
-    if (!extracted)
-        state |= std::ios_base::failbit;
-    stream.setstate(state);
-}
-
-// Rewinds a stream that has no failure as seekg(0, beg) does: the end-of-file
-// state is dropped, then the buffer is moved to the start.
-void rewindStream(std::istream& stream)
-{
-    stream.clear(stream.rdstate() & ~std::ios_base::eofbit);
-    try {
-        if (stream.rdbuf()->pubseekoff(0, std::ios_base::beg, std::ios_base::in) ==
-            std::streampos(std::streamoff(-1)))
-            stream.setstate(std::ios_base::failbit);
-    } catch (const std::exception&) {
-        stream.setstate(std::ios_base::badbit);
+        if (n == 0)
+            return gotAny ? 0 : ENODATA;
+        gotAny = true;
+        const auto count = static_cast<std::size_t>(n);
+        const void* newline = std::memchr(buffer, '\n', count);
+        if (newline != nullptr) {
+            line.append(buffer, static_cast<std::size_t>(static_cast<const char*>(newline) - buffer));
+            return 0;
+        }
+        line.append(buffer, count);
+        offset += static_cast<off_t>(count);
     }
 }
 
 } // namespace
 
 InfoReader::InfoReader(const std::string& path)
-    : path_(path), stream_(std::make_unique<std::ifstream>(path_, std::ios_base::in))
+    : path_(path), fd_(::open(path_.c_str(), O_RDONLY | O_CLOEXEC)), failed_(false),
+      sequential_(false)
 {
-    if (!stream_->good()) {
+    if (fd_ < 0) {
         const int error = errno;
         throw std::system_error(error, std::generic_category(), "Unable to open file: " + path_);
     }
 }
 
-InfoReader::~InfoReader() = default;
-InfoReader::InfoReader(InfoReader&& other) noexcept = default;
-InfoReader& InfoReader::operator=(InfoReader&& other) noexcept = default;
+InfoReader::~InfoReader()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+InfoReader::InfoReader(InfoReader&& other) noexcept
+    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)), failed_(other.failed_),
+      sequential_(other.sequential_)
+{
+}
+
+InfoReader& InfoReader::operator=(InfoReader&& other) noexcept
+{
+    if (this != &other) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        path_ = std::move(other.path_);
+        fd_ = std::exchange(other.fd_, -1);
+        failed_ = other.failed_;
+        sequential_ = other.sequential_;
+    }
+    return *this;
+}
 
 double InfoReader::read()
 {
-    std::istream& stream = *stream_;
+    if (fd_ < 0)
+        throw std::logic_error("InfoReader::read() on a moved-from InfoReader");
+
     std::string line;
-    readLine(stream, line);
-    if (stream.fail()) {
+    // A reader that failed before goes straight to the retry.
+    int error = failed_ ? EIO : readLine(fd_, sequential_, line);
+    if (error != 0) {
+        failed_ = true;
         pauseBeforeRetry();
-        stream.clear();
-        stream.seekg(0, std::ios_base::beg);
-        if (stream.fail()) {
-            const int error = errno;
+        // A file read where it stands is rewound first; pread needs no seek.
+        if (sequential_ && ::lseek(fd_, 0, SEEK_SET) < 0) {
+            error = errno;
             throw InfoIOException(error, "Failed to seek in retry:" + path_);
         }
-        readLine(stream, line);
-        if (stream.fail()) {
-            const int error = errno;
+        error = readLine(fd_, sequential_, line);
+        if (error != 0)
             throw InfoIOException(error, "Failed to read:" + path_);
-        }
     }
-    rewindStream(stream);
-    if (stream.fail()) {
-        const int error = errno;
+    if (sequential_ && ::lseek(fd_, 0, SEEK_SET) < 0) {
+        failed_ = true;
+        error = errno;
         throw InfoIOException(error, "Failed to seek:" + path_);
     }
+    failed_ = false;
     return decimalToDouble(line);
 }
 

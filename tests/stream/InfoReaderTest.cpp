@@ -2,6 +2,7 @@
 #include <iio/InfoIOException.hpp>
 #include <iio/InfoReader.hpp>
 
+#include "support/SyscallFaults.hpp"
 #include "support/SystemErrors.hpp"
 #include "support/TempTree.hpp"
 #include "support/Unprivileged.hpp"
@@ -142,20 +143,16 @@ TEST(InfoReaderFailures, EmptyFilePausesThenFails)
     const std::string path = tree.path("empty");
     InfoReader reader(path);
 
-    // Nothing in the library sets errno before the failure is noticed, so
-    // the exception carries what errno held.
-    errno = EXDEV;
-    auto [error, took] = failingRead(reader);
-    EXPECT_GE(took, kPause);
-    expectForm(error, "Failed to read:" + path);
-    EXPECT_EQ(error.code().value(), EXDEV);
-
-    // Again, from a reader that failed before.
-    errno = 0;
-    std::tie(error, took) = failingRead(reader);
-    EXPECT_GE(took, kPause);
-    expectForm(error, "Failed to read:" + path);
-    EXPECT_EQ(error.code().value(), 0);
+    // No system call failed, so no errno left by an earlier call may stand in
+    // for the cause: the file had no data.
+    for (const int stale : {EXDEV, 0}) {
+        errno = stale;
+        auto [error, took] = failingRead(reader); // the second from a failed reader
+        EXPECT_GE(took, kPause);
+        expectForm(error, "Failed to read:" + path);
+        EXPECT_EQ(error.code(), std::error_code(ENODATA, std::generic_category()));
+        EXPECT_TRUE(error.code()) << "a failure must not read as no error";
+    }
 
     // Once the file holds a value, the failed reader recovers through its
     // retry, which pauses first.
@@ -167,13 +164,18 @@ TEST(InfoReaderFailures, EmptyFilePausesThenFails)
 }
 
 volatile sig_atomic_t signalsSeen = 0;
+volatile sig_atomic_t signalLimit = 0;
 
 void countSignal(int)
 {
     signalsSeen = signalsSeen + 1;
+    if (signalsSeen >= signalLimit) {
+        itimerval off{};
+        ::setitimer(ITIMER_REAL, &off, nullptr); // async-signal-safe
+    }
 }
 
-TEST(InfoReaderFailures, PauseResumesAfterSignals)
+TEST(InfoReaderFailures, PauseEndsWhateverSignalsArrive)
 {
     TempTree tree;
     tree.file("empty", "");
@@ -185,23 +187,31 @@ TEST(InfoReaderFailures, PauseResumesAfterSignals)
     action.sa_flags = 0; // no SA_RESTART: the pause is interrupted
     struct sigaction previous {};
     ASSERT_EQ(::sigaction(SIGALRM, &action, &previous), 0);
-    itimerval every500us{{0, 500}, {0, 500}};
-    ASSERT_EQ(::setitimer(ITIMER_REAL, &every500us, nullptr), 0);
 
-    signalsSeen = 0;
-    errno = EXDEV;
-    auto [error, took] = failingRead(reader);
-    const int seen = signalsSeen;
+    // Slow and very fast periodic signals. A pause that sleeps again for
+    // "what remains" never ends under the fast one, since every interrupted
+    // sleep gives back more than it slept; the handler stops the timer after
+    // about 3 s, so that such a pause shows as a long one instead of hanging.
+    for (const long everyMicroseconds : {500L, 50L}) {
+        signalsSeen = 0;
+        signalLimit = static_cast<sig_atomic_t>(3000000 / everyMicroseconds);
+        itimerval timer{{0, everyMicroseconds}, {0, everyMicroseconds}};
+        ASSERT_EQ(::setitimer(ITIMER_REAL, &timer, nullptr), 0);
+        errno = EXDEV;
+        auto [error, took] = failingRead(reader);
+        const int seen = signalsSeen;
+        itimerval off{};
+        ::setitimer(ITIMER_REAL, &off, nullptr);
 
-    itimerval off{};
-    ::setitimer(ITIMER_REAL, &off, nullptr);
+        EXPECT_GT(seen, 0) << everyMicroseconds;
+        EXPECT_GE(took, kPause) << everyMicroseconds;
+        EXPECT_LT(took, std::chrono::seconds(2))
+            << "the pause did not end under a signal every " << everyMicroseconds << " us";
+        // The interrupted pause leaves no EINTR behind.
+        EXPECT_EQ(error.code().value(), ENODATA) << error.what();
+        expectForm(error, "Failed to read:" + tree.path("empty"));
+    }
     ::sigaction(SIGALRM, &previous, nullptr);
-
-    EXPECT_GT(seen, 0);
-    EXPECT_GE(took, kPause);
-    // The interrupted pause leaves no EINTR behind.
-    EXPECT_EQ(error.code().value(), EXDEV) << error.what();
-    expectForm(error, "Failed to read:" + tree.path("empty"));
 }
 
 TEST(InfoReaderFailures, ReadErrorCarriesItsCode)
@@ -295,6 +305,29 @@ TEST(InfoReaderFailures, StreamErrorsAreSystemErrors)
     EXPECT_EQ(std::string(made.what()), iio::test::systemWhat("Failed to read:/x", EIO));
 }
 
+TEST(InfoReaderFile, ReadIsOnePreadOnACloseOnExecDescriptor)
+{
+    TempTree tree;
+    tree.file("raw", "1234\n");
+    InfoReader reader(tree.path("raw"));
+    EXPECT_TRUE(iio::test::openWithCloseOnExec(tree.path("raw")));
+    double value = 0.0;
+    // One read-type call per value (the old stream code also seeked back).
+    const long long calls = iio::test::ioCallsDuring("syscr", [&] { value = reader.read(); });
+    if (calls < 0)
+        GTEST_SKIP() << "no /proc/self/io";
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(value, 1234.0);
+    // Each call reads from the start, whatever the content did meanwhile.
+    tree.file("raw", "7\n");
+    EXPECT_EQ(reader.read(), 7.0);
+    // A first line longer than one read.
+    const std::string longLine = std::string(5000, ' ') + "42 " + std::string(5000, 'x') + "\n9\n";
+    tree.file("raw", longLine);
+    EXPECT_EQ(reader.read(), 42.0);
+    EXPECT_EQ(reader.read(), 42.0);
+}
+
 TEST(InfoReaderMove, MovedReaderKeepsWorking)
 {
     TempTree tree;
@@ -314,6 +347,30 @@ TEST(InfoReaderMove, MovedReaderKeepsWorking)
     auto [error, took] = failingRead(other);
     expectForm(error, "Failed to read:" + tree.path("a"));
     (void)took;
+}
+
+} // namespace
+
+namespace {
+
+TEST(InfoReaderMove, MovedFromReaderThrowsLogicError)
+{
+    TempTree tree;
+    tree.file("a", "1\n");
+    InfoReader first(tree.path("a"));
+    InfoReader second(std::move(first));
+    for (int call = 0; call < 2; ++call) {
+        try {
+            first.read(); // NOLINT(bugprone-use-after-move): the case under test
+            ADD_FAILURE() << "read() on a moved-from reader returned";
+        } catch (const std::logic_error& error) {
+            EXPECT_NE(std::string(error.what()).find("InfoReader"), std::string::npos)
+                << error.what();
+        }
+    }
+    // Assigning a reader makes it whole again.
+    first = std::move(second);
+    EXPECT_EQ(first.read(), 1.0);
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 #include <iio/InfoIOException.hpp>
 #include <iio/InfoWriter.hpp>
 
+#include "support/ChildProcess.hpp"
 #include "support/GlobalLocale.hpp"
+#include "support/SyscallFaults.hpp"
 #include "support/SystemErrors.hpp"
 #include "support/TempTree.hpp"
 #include "support/Unprivileged.hpp"
@@ -10,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,8 +24,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <locale>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <type_traits>
@@ -35,14 +42,6 @@ using iio::InfoWriter;
 using iio::test::expectSystemError;
 using iio::test::GlobalLocale;
 using iio::test::TempTree;
-
-// Checks that @p error has the form of the library's system errors for
-// @p message, whatever errno value it carries.
-void expectForm(const std::system_error& error, const std::string& message)
-{
-    EXPECT_EQ(error.code().category(), std::generic_category());
-    EXPECT_EQ(std::string(error.what()), message + ": " + std::strerror(error.code().value()));
-}
 
 // What one write of @p value leaves in a fresh ordinary file.
 std::string writtenText(double value)
@@ -287,14 +286,10 @@ TEST(InfoWriterFailures, FullDeviceFailsForGood)
     InfoWriter writer("/dev/full");
     expectSystemError<InfoIOException>([&] { writer.write(1.0); }, "Failed to write:/dev/full",
                                        ENOSPC);
-    for (int call = 0; call < 3; ++call) {
-        try {
-            writer.write(2.0);
-            ADD_FAILURE() << "write succeeded";
-        } catch (const InfoIOException& error) {
-            expectForm(error, "Failed to seek:/dev/full");
-        }
-    }
+    // Every later call names the failure that broke the writer.
+    for (int call = 0; call < 3; ++call)
+        expectSystemError<InfoIOException>([&] { writer.write(2.0); }, "Failed to seek:/dev/full",
+                                           ENOSPC);
 }
 
 TEST(InfoWriterFile, DeviceThatAcceptsWritesIsNotTrimmed)
@@ -320,12 +315,8 @@ TEST(InfoWriterFailures, RefusedValue)
     writer.write(std::stod(current));
     expectSystemError<InfoIOException>([&] { writer.write(0.5); }, "Failed to write:" + path,
                                        EINVAL);
-    try {
-        writer.write(std::stod(current));
-        ADD_FAILURE() << "write succeeded after a refused one";
-    } catch (const InfoIOException& error) {
-        expectForm(error, "Failed to seek:" + path);
-    }
+    expectSystemError<InfoIOException>([&] { writer.write(std::stod(current)); },
+                                       "Failed to seek:" + path, EINVAL);
 }
 
 TEST(InfoWriterFailures, PipeCannotBeRewound)
@@ -372,17 +363,150 @@ TEST(InfoWriterFailures, FailedTrimIsAFailedWrite)
         expectSystemError<InfoIOException>([&] { writer.write(7.0); }, "Failed to write:" + path,
                                            EPERM);
         EXPECT_EQ(content(), "799");
-        for (int call = 0; call < 2; ++call) {
-            try {
-                writer.write(1234.0);
-                ADD_FAILURE() << "write succeeded";
-            } catch (const InfoIOException& error) {
-                expectForm(error, "Failed to seek:" + path);
-            }
-        }
+        for (int call = 0; call < 2; ++call)
+            expectSystemError<InfoIOException>([&] { writer.write(1234.0); },
+                                               "Failed to seek:" + path, EPERM);
         EXPECT_EQ(content(), "799");
     }
     ::close(fd);
+}
+
+// What a failed write must leave behind, checked in a child process whose
+// file size limit makes writes fail: RLIMIT_FSIZE refuses a write that would
+// go past it (EFBIG) and shortens one that crosses it, as a driver's store
+// routine may do.
+std::string withFileSizeLimit(rlim_t limit, const std::function<std::string()>& check)
+{
+    return iio::test::runInChild([&]() -> std::string {
+        ::signal(SIGXFSZ, SIG_IGN); // the limit then fails the write instead
+        rlimit previous{};
+        if (::getrlimit(RLIMIT_FSIZE, &previous) != 0)
+            return "getrlimit failed";
+        rlimit lowered = previous;
+        lowered.rlim_cur = limit;
+        if (::setrlimit(RLIMIT_FSIZE, &lowered) != 0)
+            return "setrlimit failed";
+        std::string report = check();
+        ::setrlimit(RLIMIT_FSIZE, &previous);
+        return report;
+    });
+}
+
+std::string describeWriteError(InfoWriter& writer, double value, const std::string& message,
+                               int code)
+{
+    try {
+        writer.write(value);
+        return "write(" + std::to_string(value) + ") succeeded";
+    } catch (const InfoIOException& error) {
+        if (error.code() != std::error_code(code, std::generic_category()) ||
+            std::string(error.what()) != iio::test::systemWhat(message, code))
+            return std::string("wrong error: ") + error.what();
+    }
+    return "";
+}
+
+TEST(InfoWriterFailures, RefusedValueIsNeverWrittenLater)
+{
+    TempTree tree;
+    const std::string path = tree.path("attr");
+    EXPECT_EQ(withFileSizeLimit(0,
+                                [&]() -> std::string {
+                                    auto refused = std::make_unique<InfoWriter>(path);
+                                    std::string report = describeWriteError(
+                                        *refused, 5.0, "Failed to write:" + path, EFBIG);
+                                    // The file takes values again; a second
+                                    // writer stores 7.
+                                    rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+                                    ::setrlimit(RLIMIT_FSIZE, &unlimited);
+                                    InfoWriter later(path);
+                                    later.write(7.0);
+                                    refused.reset(); // must not store the refused 5
+                                    return report;
+                                }),
+              "");
+    EXPECT_EQ(tree.read("attr"), "7");
+}
+
+TEST(InfoWriterFailures, ShortOrEmptyWriteIsAFailureAfterOneWrite)
+{
+    TempTree tree;
+    const std::string path = tree.path("attr");
+    // A store that takes two of the five characters: one write(2), no second
+    // store of the rest.
+    EXPECT_EQ(withFileSizeLimit(2,
+                                [&]() -> std::string {
+                                    InfoWriter writer(path);
+                                    std::string report;
+                                    const long long writes = iio::test::ioCallsDuring(
+                                        "syscw", [&] {
+                                            report = describeWriteError(
+                                                writer, 12345.0, "Failed to write:" + path, EIO);
+                                        });
+                                    if (report.empty() && writes >= 0 && writes != 1)
+                                        report = std::to_string(writes) + " write calls";
+                                    if (report.empty())
+                                        report = describeWriteError(
+                                            writer, 1.0, "Failed to seek:" + path, EIO);
+                                    return report;
+                                }),
+              "");
+    EXPECT_EQ(tree.read("attr"), "12");
+
+    // A store that takes nothing: write(2) returns 0, which must not be
+    // tried again and again.
+    if (!iio::test::kCanFilterSystemCalls)
+        GTEST_SKIP() << "no system call filter for this architecture";
+    tree.file("attr", "old");
+    EXPECT_EQ(iio::test::runInChild([&]() -> std::string {
+                  ::alarm(10); // a loop ends the child instead of the test run
+                  // The writer gets the lowest free descriptor: the probe's.
+                  const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+                  ::close(probe);
+                  if (!iio::test::writesReturnZero(probe))
+                      return std::string("cannot filter writes: ") + std::strerror(errno);
+                  InfoWriter writer(path);
+                  std::string report =
+                      describeWriteError(writer, 12345.0, "Failed to write:" + path, EIO);
+                  if (report.empty())
+                      report = describeWriteError(writer, 1.0, "Failed to seek:" + path, EIO);
+                  return report;
+              }),
+              "");
+    EXPECT_EQ(tree.read("attr"), "");
+}
+
+TEST(InfoWriterFile, WriteIsOnePwriteOnACloseOnExecDescriptor)
+{
+    TempTree tree;
+    InfoWriter writer(tree.path("attr"));
+    EXPECT_TRUE(iio::test::openWithCloseOnExec(tree.path("attr")));
+    writer.write(12345.0);
+    const long long writes = iio::test::ioCallsDuring("syscw", [&] { writer.write(7.0); });
+    if (writes < 0)
+        GTEST_SKIP() << "no /proc/self/io";
+    EXPECT_EQ(writes, 1); // the cut to length is no write
+    EXPECT_EQ(tree.read("attr"), "7");
+}
+
+TEST(InfoWriterMove, MovedFromWriterThrowsLogicError)
+{
+    TempTree tree;
+    InfoWriter first(tree.path("a"));
+    InfoWriter second(std::move(first));
+    for (int call = 0; call < 2; ++call) {
+        try {
+            first.write(1.0); // NOLINT(bugprone-use-after-move): the case under test
+            ADD_FAILURE() << "write() on a moved-from writer returned";
+        } catch (const std::logic_error& error) {
+            EXPECT_NE(std::string(error.what()).find("InfoWriter"), std::string::npos)
+                << error.what();
+        }
+    }
+    EXPECT_EQ(tree.read("a"), "");
+    first = std::move(second);
+    first.write(4.0);
+    EXPECT_EQ(tree.read("a"), "4");
 }
 
 TEST(InfoWriterMove, MovedWriterKeepsWorking)

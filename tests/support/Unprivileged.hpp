@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "support/ChildProcess.hpp"
+
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -30,62 +32,12 @@ constexpr uid_t kUnprivilegedId = 65534;
 template <typename Check>
 std::string runUnprivileged(Check&& check)
 {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        return std::string("pipe failed: ") + std::strerror(errno);
-    const pid_t child = ::fork();
-    if (child < 0) {
-        ::close(pipeFds[0]);
-        ::close(pipeFds[1]);
-        return std::string("fork failed: ") + std::strerror(errno);
-    }
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        std::string report;
-        if (::geteuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivilegedId) != 0 ||
-             ::setuid(kUnprivilegedId) != 0)) {
-            report = std::string("cannot drop privileges: ") + std::strerror(errno);
-        } else {
-            try {
-                report = check();
-            } catch (const std::exception& error) {
-                report = std::string("unexpected exception: ") + error.what();
-            } catch (...) {
-                report = "unexpected exception of unknown type";
-            }
-        }
-        const char* data = report.data();
-        std::size_t left = report.size();
-        while (left > 0) {
-            const ssize_t n = ::write(pipeFds[1], data, left);
-            if (n <= 0)
-                break;
-            data += n;
-            left -= static_cast<std::size_t>(n);
-        }
-        ::_exit(report.empty() ? 0 : 1);
-    }
-    ::close(pipeFds[1]);
-    std::string report;
-    char buffer[512];
-    for (;;) {
-        const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        report.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(pipeFds[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status))
-        return "child did not exit normally" + (report.empty() ? "" : ": " + report);
-    if (WEXITSTATUS(status) != 0 && report.empty())
-        return "child exited with code " + std::to_string(WEXITSTATUS(status));
-    return report;
+    return runInChild([&]() -> std::string {
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivilegedId) != 0 ||
+                                 ::setuid(kUnprivilegedId) != 0))
+            return std::string("cannot drop privileges: ") + std::strerror(errno);
+        return check();
+    });
 }
 
 /// Describes in one line what @p call threw, compared with the expected
