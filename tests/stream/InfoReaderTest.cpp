@@ -315,7 +315,7 @@ TEST(InfoReaderFile, ReadIsOnePreadOnACloseOnExecDescriptor)
     // One read-type call per value (the old stream code also seeked back).
     const long long calls = iio::test::ioCallsDuring("syscr", [&] { value = reader.read(); });
     if (calls < 0)
-        GTEST_SKIP() << "no /proc/self/io";
+        GTEST_SKIP() << "system calls cannot be counted here";
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(value, 1234.0);
     // Each call reads from the start, whatever the content did meanwhile.

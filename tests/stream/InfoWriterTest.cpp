@@ -484,7 +484,7 @@ TEST(InfoWriterFile, WriteIsOnePwriteOnACloseOnExecDescriptor)
     writer.write(12345.0);
     const long long writes = iio::test::ioCallsDuring("syscw", [&] { writer.write(7.0); });
     if (writes < 0)
-        GTEST_SKIP() << "no /proc/self/io";
+        GTEST_SKIP() << "system calls cannot be counted here";
     EXPECT_EQ(writes, 1); // the cut to length is no write
     EXPECT_EQ(tree.read("attr"), "7");
 }

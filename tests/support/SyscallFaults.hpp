@@ -55,6 +55,22 @@ inline bool writesReturnZero(int fd)
            ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &filter) == 0;
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define MERROW_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define MERROW_TEST_SANITIZED 1
+#endif
+#endif
+
+/// Whether ioCallsDuring() counts only the calls of the code under test: the
+/// sanitizers' runtimes probe memory with write(2) calls of their own.
+#if defined(MERROW_TEST_SANITIZED)
+constexpr bool kExactCallCounts = false;
+#else
+constexpr bool kExactCallCounts = true;
+#endif
+
 /// The number of read-type (@p field "syscr") or write-type ("syscw") system
 /// calls this process has made, from /proc/self/io; -1 when unknown.
 inline long long ioCallCount(const std::string& field)
@@ -70,10 +86,14 @@ inline long long ioCallCount(const std::string& field)
 }
 
 /// The number of @p field system calls that @p call makes, less what the
-/// counting itself costs.
+/// counting itself costs; -1 when they cannot be counted exactly.
 template <typename Call>
 long long ioCallsDuring(const std::string& field, Call&& call)
 {
+    if (!kExactCallCounts) {
+        call();
+        return -1;
+    }
     const long long first = ioCallCount(field);
     const long long second = ioCallCount(field);
     call();
