@@ -1,0 +1,153 @@
+// SPDX-License-Identifier: MIT
+// A device's own attributes, its current trigger, the lookup by direction and
+// converted values, on the files real drivers create.
+
+#include "KernelTest.hpp"
+
+#include <iio/merrow.hpp>
+
+#include "support/SystemErrors.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+using kernel::KernelTest;
+
+std::vector<std::string> sorted(std::vector<std::string> names)
+{
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+iio::Device device(const std::string& name)
+{
+    return iio::Discovery::findByName(name, iio::Device::DEVICE, kernel::sysRoot);
+}
+
+std::string pathOf(const iio::Device& dev, const std::string& file)
+{
+    return kernel::iioDevices + "/iio:device" + std::to_string(dev.getIdx()) + "/" + file;
+}
+
+TEST_F(KernelTest, DeviceAttributesAreTheFilesOfNoChannel)
+{
+    struct Case {
+        std::string device;
+        std::vector<std::string> attributes;
+    };
+    const std::vector<Case> cases = {
+        {"ads1015",
+         {"current_timestamp_clock", "dev", "name", "sampling_frequency_available",
+          "scale_available", "uevent"}},
+        // in_sampling_frequency, in_oversampling_ratio, in_shunt_resistor and
+        // in_allow_async_readout have two '_': the grouping files them under
+        // the channels in_sampling, in_oversampling, in_shunt and in_allow.
+        {"ina226",
+         {"current_timestamp_clock", "dev", "integration_time_available", "name", "uevent"}},
+        // Without a buffer, no character device and no "dev" file.
+        {"ds4424", {"name", "uevent"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        iio::Device dev = device(c.device);
+        EXPECT_EQ(sorted(dev.getAttributes()), c.attributes);
+        EXPECT_EQ(dev.getLabel(), "");
+    }
+}
+
+TEST_F(KernelTest, DeviceAttributesReadAndWriteThroughTheDriver)
+{
+    iio::Device ads = device("ads1015");
+    EXPECT_EQ(ads.getAvailableValues("sampling_frequency"), "128 250 490 920 1600 2400 3300 3300");
+    EXPECT_EQ(ads.getAvailableValues("scale"),
+              "0.125000000 0.250000000 0.500000000 1.000000000 2.000000000 3.000000000");
+    EXPECT_EQ(ads.getAttribute<std::string>("current_timestamp_clock"), "realtime");
+    ads.setAttribute("current_timestamp_clock", std::string("monotonic"));
+    EXPECT_EQ(ads.getAttribute<std::string>("current_timestamp_clock"), "monotonic");
+    ads.setAttribute("current_timestamp_clock", std::string("realtime"));
+    // The clock names are the kernel's to check.
+    iio::test::expectSystemError(
+        [&] { ads.setAttribute("current_timestamp_clock", std::string("sundial")); },
+        "Unable to write to: " + pathOf(ads, "current_timestamp_clock"), EINVAL);
+    EXPECT_EQ(ads.getAttribute<std::string>("current_timestamp_clock"), "realtime");
+
+    iio::Device ina = device("ina226");
+    EXPECT_EQ(ina.getAvailableValues("integration_time"),
+              "0.000140 0.000204 0.000332 0.000588 0.001100 0.002116 0.004156 0.008244");
+}
+
+TEST_F(KernelTest, CurrentTriggerIsReadSetAndRefused)
+{
+    iio::Device ads = device("ads1015");
+    const std::string file = pathOf(ads, "trigger/current_trigger");
+    EXPECT_EQ(ads.getCurrentTrigger(), ""); // the file reads zero bytes
+    // The kernel takes an unknown name without an error and attaches nothing;
+    // the library reports it.
+    iio::test::expectSystemError([&] { ads.setCurrentTrigger("no-such-trigger"); },
+                                 "Unable to write to: " + file, EINVAL);
+    ads.setCurrentTrigger("");
+    EXPECT_EQ(ads.getCurrentTrigger(), "");
+
+    // ds4424 has no trigger support: no trigger directory.
+    iio::Device dac = device("ds4424");
+    const std::string missing = pathOf(dac, "trigger/current_trigger");
+    iio::test::expectSystemError([&] { dac.getCurrentTrigger(); },
+                                 "Unable to open file: " + missing, ENOENT);
+    iio::test::expectSystemError([&] { dac.setCurrentTrigger("x"); },
+                                 "Unable to open file: " + missing, ENOENT);
+}
+
+TEST_F(KernelTest, ChannelsByDirectionIndicesAndConvertedValues)
+{
+    iio::Device dac = device("ds4424");
+    EXPECT_FALSE(dac.hasChannel("current", iio::Channel::IN));
+    iio::Channel& out = dac.getChannel("current", iio::Channel::OUT);
+    EXPECT_EQ(out.getName(), "out_current");
+    EXPECT_EQ(out.getIndices(), std::vector<int>({0, 1, 2, 3}));
+    const int before = out.get<int>(2, "raw");
+    out.set(2, "raw", -17);
+    EXPECT_DOUBLE_EQ(out.getConverted(2), -17.0); // no scale file: scale 1
+    out.set(2, "raw", before);
+    iio::test::expectError<std::logic_error>(
+        [&] { dac.getChannel("current", iio::Channel::IN); }, "No channel named in_current");
+
+    // ads1015: single-ended inputs and differential pairs, each with its own
+    // scale.
+    iio::Device ads = device("ads1015");
+    iio::Channel& single = ads.getChannel("voltage", iio::Channel::IN);
+    EXPECT_EQ(single.getIndices(), std::vector<int>({0, 1, 2, 3}));
+    EXPECT_EQ(single.getMaxIndex(), 3);
+    iio::Channel& pairs = ads.getChannel("voltage0-voltage", iio::Channel::IN);
+    EXPECT_EQ(pairs.getIndices(), std::vector<int>({1, 3}));
+    EXPECT_DOUBLE_EQ(pairs.getConverted(1),
+                     pairs.get<double>(1, "raw") * pairs.get<double>(1, "scale"));
+
+    iio::Device ina = device("ina226");
+    iio::Channel& voltage = ina.getChannel("voltage", iio::Channel::IN);
+    EXPECT_EQ(voltage.getIndices(), std::vector<int>({0, 1}));
+    for (int index : voltage.getIndices()) {
+        EXPECT_DOUBLE_EQ(voltage.getConverted(index),
+                         voltage.get<double>(index, "raw") * voltage.get<double>(index, "scale"));
+    }
+    std::vector<std::string> files;
+    for (const iio::Channel::Attribute& attribute : voltage.getAttributes())
+        files.push_back(attribute.file);
+    EXPECT_EQ(sorted(files),
+              sorted({"in_voltage0_integration_time", "in_voltage0_raw", "in_voltage0_scale",
+                      "in_voltage1_integration_time", "in_voltage1_raw", "in_voltage1_scale"}));
+}
+
+TEST_F(KernelTest, NoDeviceHereHasALabel)
+{
+    iio::test::expectError<std::runtime_error>(
+        [] { iio::Discovery::findByLabel("battery", iio::Device::DEVICE, kernel::sysRoot); },
+        "No such device: battery");
+}
+
+} // namespace
