@@ -1,0 +1,169 @@
+# SPDX-License-Identifier: MIT
+# Type stubs of the extension module merrow._merrow, re-exported by merrow.
+import os
+from types import TracebackType
+from typing import ClassVar, overload
+
+_Path = str | bytes | os.PathLike[str] | os.PathLike[bytes]
+
+class StreamError(OSError):
+    """A read, write or seek of an InfoReader or InfoWriter failed."""
+
+class DeviceNotFoundError(LookupError):
+    """No device or trigger has the name looked for."""
+
+class ChannelNotFoundError(LookupError):
+    """The device has no channel of the type looked for."""
+
+def get_file_list(dir_path: _Path, pattern: _Path) -> list[str]:
+    """The names of the entries of dir_path that match the fnmatch() pattern, in directory order."""
+
+def parse_index(name: str) -> int:
+    """The number that ends name (iio:device3 gives 3); ValueError when there is none."""
+
+def split_string(text: str, delimiter: str) -> list[str]:
+    """The non-empty pieces of text between the delimiter (one character)."""
+
+class SysfsDir:
+    """One sysfs directory: each call opens what it needs and closes it again."""
+    def __init__(self, path: _Path) -> None: ...
+    @property
+    def path(self) -> str: ...
+    def file_path(self, name: str) -> str:
+        """The full path of name; FileNotFoundError when the entry does not exist."""
+    def list_files(self, pattern: str) -> list[str]:
+        """The names of the entries that match the fnmatch() pattern, in directory order."""
+    def read_value(self, name: str) -> str:
+        """The first line of the file name without its newline."""
+    def write_value(self, name: str, value: str) -> None:
+        """Replaces the content of the file name with value, without a newline."""
+
+class InfoReader:
+    """An attribute file held open for repeated reading; a context manager."""
+    def __init__(self, path: _Path) -> None: ...
+    def read(self) -> float:
+        """The file's first line, read from its start, as a float."""
+    def close(self) -> None: ...
+    @property
+    def closed(self) -> bool: ...
+    def __enter__(self) -> InfoReader: ...
+    def __exit__(
+        self,
+        exc_type: type[BaseException] | None,
+        exc: BaseException | None,
+        tb: TracebackType | None,
+    ) -> None: ...
+
+class InfoWriter:
+    """An attribute file held open for repeated writing; a context manager."""
+    def __init__(self, path: _Path) -> None: ...
+    def write(self, value: float) -> None:
+        """Writes value at the start of the file in one write (at most six significant digits)."""
+    def close(self) -> None: ...
+    @property
+    def closed(self) -> bool: ...
+    def __enter__(self) -> InfoWriter: ...
+    def __exit__(
+        self,
+        exc_type: type[BaseException] | None,
+        exc: BaseException | None,
+        tb: TracebackType | None,
+    ) -> None: ...
+
+class Channel:
+    """One channel of a device (in_voltage, out_voltage, in_accel); keeps its device alive."""
+    class Direction:
+        """The direction of a channel, from the start of its name."""
+        IN: ClassVar[Channel.Direction]
+        OUT: ClassVar[Channel.Direction]
+        def __init__(self, value: int) -> None: ...
+        @property
+        def name(self) -> str: ...
+        @property
+        def value(self) -> int: ...
+        def __int__(self) -> int: ...
+        def __index__(self) -> int: ...
+    @property
+    def direction(self) -> Channel.Direction: ...
+    @property
+    def type(self) -> str:
+        """The name without its in_ or out_ prefix (voltage for in_voltage)."""
+    @property
+    def max_index(self) -> int:
+        """The highest index among the channel's entries, -1 when none has one."""
+    @overload
+    def exists(self, index: int, attr: str) -> bool: ...
+    @overload
+    def exists(self, index: int, attr1: str, attr2: str) -> bool: ...
+    @overload
+    def get_int(self, index: int, attr: str) -> int: ...
+    @overload
+    def get_int(self, index: int, attr1: str, attr2: str) -> int: ...
+    @overload
+    def get_float(self, index: int, attr: str) -> float: ...
+    @overload
+    def get_float(self, index: int, attr1: str, attr2: str) -> float: ...
+    @overload
+    def get_str(self, index: int, attr: str) -> str: ...
+    @overload
+    def get_str(self, index: int, attr1: str, attr2: str) -> str: ...
+    @overload
+    def set(self, index: int, attr: str, value: int | float | str) -> None: ...
+    @overload
+    def set(self, index: int, attr1: str, attr2: str, value: int | float | str) -> None: ...
+    @overload
+    def available_values(self, index: int, attr: str) -> str: ...
+    @overload
+    def available_values(self, index: int, attr1: str, attr2: str) -> str: ...
+    @overload
+    def info_reader(self, index: int, attr: str) -> InfoReader: ...
+    @overload
+    def info_reader(self, index: int, attr1: str, attr2: str) -> InfoReader: ...
+    @overload
+    def info_writer(self, index: int, attr: str) -> InfoWriter: ...
+    @overload
+    def info_writer(self, index: int, attr1: str, attr2: str) -> InfoWriter: ...
+
+Direction = Channel.Direction
+
+class Device:
+    """One entry of the IIO devices directory, a device or a trigger."""
+    class DevType:
+        """The kind of a devices-directory entry."""
+        DEVICE: ClassVar[Device.DevType]
+        TRIGGER: ClassVar[Device.DevType]
+        def __init__(self, value: int) -> None: ...
+        @property
+        def name(self) -> str: ...
+        @property
+        def value(self) -> int: ...
+        def __int__(self) -> int: ...
+        def __index__(self) -> int: ...
+    def __init__(self, path: _Path, type: Device.DevType = ...) -> None: ...
+    @property
+    def name(self) -> str: ...
+    @property
+    def index(self) -> int: ...
+    @property
+    def type(self) -> Device.DevType: ...
+    @property
+    def channels(self) -> list[Channel]: ...
+    def channel(self, type: str) -> Channel:
+        """The first channel of that type; ChannelNotFoundError when there is none."""
+    def has_channel(self, type: str) -> bool: ...
+
+DevType = Device.DevType
+DEVICE: Device.DevType
+TRIGGER: Device.DevType
+
+def devices(root: _Path = "/sys") -> list[Device]:
+    """Every iio:deviceN entry of root/bus/iio/devices, in directory order."""
+
+def triggers(root: _Path = "/sys") -> list[Device]:
+    """Every triggerN entry of root/bus/iio/devices, in directory order."""
+
+def get_list(type: Device.DevType, root: _Path = "/sys") -> list[Device]:
+    """The devices or triggers below root."""
+
+def find_by_name(name: str, *, type: Device.DevType = ..., root: _Path = "/sys") -> Device:
+    """The first device (or trigger) whose name is exactly name; DeviceNotFoundError when none."""

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The Python faces of InfoReader and InfoWriter: each holds the library's
+// object until close() (or the end of a with block) releases it.
+
+#include <iio/InfoReader.hpp>
+#include <iio/InfoWriter.hpp>
+
+#include <optional>
+#include <utility>
+
+namespace merrow_python {
+
+/// merrow.InfoReader: an iio::InfoReader that can be closed.
+struct Reader {
+    explicit Reader(iio::InfoReader reader) : stream(std::move(reader)) {}
+    std::optional<iio::InfoReader> stream;
+};
+
+/// merrow.InfoWriter: an iio::InfoWriter that can be closed.
+struct Writer {
+    explicit Writer(iio::InfoWriter writer) : stream(std::move(writer)) {}
+    std::optional<iio::InfoWriter> stream;
+};
+
+} // namespace merrow_python
