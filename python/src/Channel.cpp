@@ -5,6 +5,7 @@
 #include <iio/Channel.hpp>
 
 #include <climits>
+#include <memory>
 #include <string>
 
 namespace merrow_python {
@@ -150,22 +151,22 @@ void bindChannel(py::module_& m)
     defWords(cls, "info_reader",
         [](iio::Channel& self, int index, const FsName& attr) {
             py::gil_scoped_release release;
-            return Reader(self.getInfoReader(index, attr.value));
+            return std::make_unique<Reader>(self.getInfoReader(index, attr.value));
         },
         [](iio::Channel& self, int index, const FsName& attr1, const FsName& attr2) {
             py::gil_scoped_release release;
-            return Reader(self.getInfoReader(index, attr1.value, attr2.value));
+            return std::make_unique<Reader>(self.getInfoReader(index, attr1.value, attr2.value));
         },
         "Opens an InfoReader on the attribute; it may outlive the channel.\n\n"
         "Raises FileNotFoundError when the file is missing, OSError when it cannot be opened.");
     defWords(cls, "info_writer",
         [](iio::Channel& self, int index, const FsName& attr) {
             py::gil_scoped_release release;
-            return Writer(self.getInfoWriter(index, attr.value));
+            return std::make_unique<Writer>(self.getInfoWriter(index, attr.value));
         },
         [](iio::Channel& self, int index, const FsName& attr1, const FsName& attr2) {
             py::gil_scoped_release release;
-            return Writer(self.getInfoWriter(index, attr1.value, attr2.value));
+            return std::make_unique<Writer>(self.getInfoWriter(index, attr1.value, attr2.value));
         },
         "Opens an InfoWriter on the existing attribute (a missing file is reported, never\n"
         "created); it may outlive the channel.\n\n"

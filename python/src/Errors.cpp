@@ -77,6 +77,8 @@ void translate(std::exception_ptr thrown)
         PyErr_SetObject(deviceNotFoundError, fsString(error.what()).ptr());
     } catch (const ChannelNotFound& error) {
         PyErr_SetObject(channelNotFoundError, fsString(error.what()).ptr());
+    } catch (const ClosedFile& error) {
+        PyErr_SetString(PyExc_ValueError, error.what());
     } catch (const iio::InfoIOException& error) {
         raiseOSError(streamError, error, true);
     } catch (const std::system_error& error) {

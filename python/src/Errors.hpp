@@ -20,4 +20,10 @@ struct ChannelNotFound : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+/// Thrown by the streams after close(); raised as ValueError, as Python's own
+/// file objects do.
+struct ClosedFile : std::runtime_error {
+    ClosedFile() : std::runtime_error("I/O operation on closed file.") {}
+};
+
 } // namespace merrow_python

@@ -104,3 +104,20 @@ def test_blocking_reads_let_other_threads_run(make_tree):
         fifo.write(b"42\n")
     thread.join(10)
     assert result == [42]
+
+
+def test_one_reader_shared_by_threads(voltage):
+    # Reads run outside the interpreter lock; the reader still takes them one
+    # at a time, so that every thread sees whole values and close() waits.
+    with voltage.info_reader(0, "raw") as reader:
+        results = []
+
+        def poll():
+            results.append({reader.read() for _ in range(2000)})
+
+        threads = [threading.Thread(target=poll) for _ in range(4)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+    assert results == [{100.0}] * 4
