@@ -6,6 +6,9 @@
 
 #include <iio/Channel.hpp>
 #include <iio/Device.hpp>
+#include <iio/DeviceEvent.hpp>
+#include <iio/DeviceMonitor.hpp>
+#include <iio/DeviceSet.hpp>
 #include <iio/Discovery.hpp>
 #include <iio/InfoIOException.hpp>
 #include <iio/InfoReader.hpp>
