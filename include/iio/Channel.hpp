@@ -30,6 +30,13 @@ inline constexpr bool unsupportedValueType = false;
 /// the channel name, the decimal index unless it is -1, then "_" and each
 /// attribute word: index 0 and "raw" give in_voltage0_raw, index -1 and
 /// "scale" give in_voltage_scale.
+///
+/// A channel name or attribute word that holds a NUL byte would address
+/// another file (raw\\0zz would name in_voltage0_raw): every member refuses it
+/// with std::invalid_argument, the member's name ("Channel::get",
+/// "Channel::set", ...), ": NUL byte in the name: " and the word (each NUL
+/// shown as \\x00), before the directory is asked for anything; exists()
+/// answers false.
 class MERROW_EXPORT Channel {
 public:
     /// The direction of a channel, from the start of its name.
@@ -56,6 +63,8 @@ public:
     ///         name when no entry begins with it.
     /// @throws std::logic_error "Unsupported direction in: " and the name when
     ///         it begins with neither "in" nor "out".
+    /// @throws std::invalid_argument "Channel: NUL byte in the name: " and the
+    ///         name when it holds a NUL byte.
     /// @throws what dir.listFiles() throws.
     Channel(SysfsDir& dir, const std::string& name);
 

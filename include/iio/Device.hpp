@@ -23,6 +23,12 @@ namespace iio {
 /// object, which lives on the heap and never moves, so they stay valid when
 /// the Device is moved; they must not outlive it. Move-only; a moved-from
 /// Device owns no directory and may only be destroyed or assigned to.
+///
+/// A channel type or device attribute name that holds a NUL byte is refused
+/// with std::invalid_argument, the member's name ("Device::getChannel",
+/// "Device::getAttribute", ...), ": NUL byte in the name: " and the name, each
+/// NUL shown as \\x00, before any file is touched; hasChannel() and
+/// hasAttribute() answer false.
 class MERROW_EXPORT Device {
 public:
     /// The kind of a devices-directory entry.
@@ -76,10 +82,12 @@ public:
     /// "out_") equals @p type: voltage finds in_voltage.
     /// @throws std::logic_error "No channel named " and @p type when there is
     ///         none.
+    /// @throws std::invalid_argument "Device::getChannel: NUL byte in the
+    ///         name: " and @p type when it holds a NUL byte.
     Channel& getChannel(const std::string& type);
 
-    /// Returns whether getChannel(@p type) would find a channel. Throws
-    /// nothing derived from std::exception.
+    /// Returns whether getChannel(@p type) would find a channel (false for a
+    /// type with a NUL byte). Throws nothing derived from std::exception.
     bool hasChannel(const std::string& type);
 
     /// Returns the first channel of @p direction whose type equals @p type:

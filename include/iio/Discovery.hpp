@@ -22,6 +22,8 @@ public:
     /// "/bus/iio/devices/", in directory order (names beginning with
     /// "iio:device" for DEVICE, "trigger" for TRIGGER). No partial list is
     /// ever returned.
+    /// @throws std::invalid_argument "Discovery::getList: NUL byte in the name: "
+    ///         and @p root when it holds a NUL byte, before anything is read.
     /// @throws std::invalid_argument "Unsupported device type: " and the value
     ///         for a type other than DEVICE and TRIGGER.
     /// @throws std::system_error "Unable to parse directory: " and the path
@@ -33,6 +35,8 @@ public:
     /// @p name exactly.
     /// @throws std::runtime_error "No such device: " and @p name when none
     ///         matches.
+    /// @throws std::invalid_argument "Discovery::findByName: NUL byte in the
+    ///         name: " and @p root when it holds a NUL byte.
     /// @throws the exceptions of getList().
     static Device findByName(const std::string& name, Device::DevType type,
                              const std::string& root);
@@ -42,6 +46,8 @@ public:
     /// parts apart; entries without a label never match.
     /// @throws std::runtime_error "No such device: " and @p label when none
     ///         matches.
+    /// @throws std::invalid_argument "Discovery::findByLabel: NUL byte in the
+    ///         name: " and @p root when it holds a NUL byte.
     /// @throws the exceptions of getList() and Device::getLabel().
     static Device findByLabel(const std::string& label, Device::DevType type,
                               const std::string& root);

@@ -22,7 +22,10 @@ namespace iio {
 ///
 /// The full path of a file is the directory path, one "/" and the file name as
 /// passed. Failures are std::system_error with the errno of the failing system
-/// call, std::generic_category() and a message that names the path.
+/// call, std::generic_category() and a message that names the path. A path or
+/// name that holds a NUL byte would address another file: each operation
+/// refuses it with std::invalid_argument, the operation's name, ": NUL byte in
+/// the name: " and the path (each NUL shown as \\x00), before any system call.
 class MERROW_EXPORT SysfsDir {
 public:
     /// Stores @p path exactly as given; touches no file.
@@ -41,6 +44,8 @@ public:
     /// entry exists (a file, a directory or the target of a symbolic link).
     /// @throws std::system_error "File does not exist: " and the full path,
     ///         with the errno of stat().
+    /// @throws std::invalid_argument "SysfsDir::getFilePath: NUL byte in the
+    ///         name: " and the full path when it holds a NUL byte.
     virtual std::string getFilePath(const std::string& name);
 
     /// Returns the names of the directory's entries that match the fnmatch()
@@ -48,6 +53,8 @@ public:
     /// pattern matches them).
     /// @throws std::system_error "Unable to parse directory: " and the
     ///         directory path.
+    /// @throws std::invalid_argument "SysfsDir::listFiles: NUL byte in the
+    ///         name: " and the directory path or the pattern that holds one.
     virtual std::vector<std::string> listFiles(const std::string& pattern);
 
     /// Returns the first line of the file @p name without its newline;
@@ -55,6 +62,8 @@ public:
     /// @throws std::system_error "Unable to open file: " and the full path
     ///         when the file cannot be opened, "Unable to read from: " and the
     ///         full path when it is empty or cannot be read.
+    /// @throws std::invalid_argument "SysfsDir::readValue: NUL byte in the
+    ///         name: " and the full path when it holds a NUL byte.
     virtual std::string readValue(const std::string& name);
 
     /// Replaces the content of the file @p name with @p value, exactly as
@@ -63,6 +72,9 @@ public:
     /// @throws std::system_error "Unable to open file: " and the full path
     ///         when the file cannot be opened or created, "Unable to write to: "
     ///         and the full path when the file refuses the value.
+    /// @throws std::invalid_argument "SysfsDir::writeValue: NUL byte in the
+    ///         name: " and the full path when it holds a NUL byte; the value
+    ///         itself may hold any bytes.
     virtual void writeValue(const std::string& name, const std::string& value);
 
     /// Returns the directory path as it was given to the constructor.

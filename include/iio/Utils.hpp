@@ -17,6 +17,9 @@ namespace iio {
 /// it matches them.
 /// @throws std::system_error "Unable to parse directory: " and @p dirPath when
 ///         the directory cannot be opened or read.
+/// @throws std::invalid_argument "getFileList: NUL byte in the name: " and
+///         @p dirPath or @p pattern when it holds a NUL byte (shown as \\x00),
+///         before the directory is opened.
 MERROW_EXPORT std::vector<std::string> getFileList(const std::string& dirPath,
                                                    const std::string& pattern);
 

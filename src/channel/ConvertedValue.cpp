@@ -5,6 +5,7 @@
 
 #include "channel/AttributeName.hpp"
 #include "sysfs/DecimalText.hpp"
+#include "sysfs/NulByte.hpp"
 
 #include <cerrno>
 #include <system_error>
@@ -69,6 +70,7 @@ double Channel::getConverted(int index)
 
 double Channel::getConverted(int index, const std::string& word)
 {
+    refuseNulByte("Channel::getConverted", word);
     return converted(*dir_, name_, index, word);
 }
 

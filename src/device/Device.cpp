@@ -3,6 +3,7 @@
 #include <iio/Utils.hpp>
 
 #include "sysfs/NamePieces.hpp"
+#include "sysfs/NulByte.hpp"
 
 #include <set>
 #include <stdexcept>
@@ -64,6 +65,7 @@ std::vector<Channel>& Device::getChannels() noexcept
 
 Channel& Device::getChannel(const std::string& type)
 {
+    refuseNulByte("Device::getChannel", type);
     for (Channel& channel : channels_) {
         if (channel.getType() == type)
             return channel;

@@ -6,6 +6,7 @@
 #include "channel/ChannelFiles.hpp"
 #include "sysfs/DecimalText.hpp"
 #include "sysfs/DirectoryEntries.hpp"
+#include "sysfs/NulByte.hpp"
 #include "sysfs/NumberText.hpp"
 
 #include <algorithm>
@@ -38,6 +39,7 @@ SysfsDir& Device::directory()
 
 Channel& Device::getChannel(const std::string& type, Channel::Direction direction)
 {
+    refuseNulByte("Device::getChannel", type);
     for (Channel& channel : channels_) {
         if (channel.getDirection() == direction && channel.getType() == type)
             return channel;
@@ -77,6 +79,7 @@ std::vector<std::string> Device::getAttributes()
 bool Device::hasAttribute(const std::string& attr)
 {
     try {
+        refuseNulByte("Device::hasAttribute", attr);
         directory().getFilePath(attr);
         return true;
     } catch (const std::exception&) {
@@ -87,38 +90,45 @@ bool Device::hasAttribute(const std::string& attr)
 template <>
 int Device::getAttribute<int>(const std::string& attr)
 {
+    refuseNulByte("Device::getAttribute", attr);
     return std::stoi(directory().readValue(attr));
 }
 
 template <>
 double Device::getAttribute<double>(const std::string& attr)
 {
+    refuseNulByte("Device::getAttribute", attr);
     return decimalToDouble(directory().readValue(attr));
 }
 
 template <>
 std::string Device::getAttribute<std::string>(const std::string& attr)
 {
+    refuseNulByte("Device::getAttribute", attr);
     return directory().readValue(attr);
 }
 
 void Device::setAttribute(const std::string& attr, int value)
 {
+    refuseNulByte("Device::setAttribute", attr);
     directory().writeValue(attr, std::to_string(value));
 }
 
 void Device::setAttribute(const std::string& attr, double value)
 {
+    refuseNulByte("Device::setAttribute", attr);
     directory().writeValue(attr, fixedText(value));
 }
 
 void Device::setAttribute(const std::string& attr, const std::string& value)
 {
+    refuseNulByte("Device::setAttribute", attr);
     directory().writeValue(attr, value);
 }
 
 std::string Device::getAvailableValues(const std::string& attr)
 {
+    refuseNulByte("Device::getAvailableValues", attr);
     return directory().readValue(attr + "_available");
 }
 

@@ -2,6 +2,8 @@
 #include <iio/Discovery.hpp>
 #include <iio/Utils.hpp>
 
+#include "sysfs/NulByte.hpp"
+
 #include <stdexcept>
 
 namespace iio {
@@ -25,6 +27,7 @@ const char* prefixOf(Device::DevType type)
 
 std::vector<Device> Discovery::getList(Device::DevType type, const std::string& root)
 {
+    refuseNulByte("Discovery::getList", root);
     const std::string pattern = std::string(prefixOf(type)) + '*';
     const std::string devicesDir = root + kDevicesDir;
 
@@ -39,6 +42,7 @@ std::vector<Device> Discovery::getList(Device::DevType type, const std::string& 
 Device Discovery::findByName(const std::string& name, Device::DevType type,
                              const std::string& root)
 {
+    refuseNulByte("Discovery::findByName", root);
     std::vector<Device> devices = getList(type, root);
     for (Device& device : devices) {
         if (device.getName() == name)
@@ -50,6 +54,7 @@ Device Discovery::findByName(const std::string& name, Device::DevType type,
 Device Discovery::findByLabel(const std::string& label, Device::DevType type,
                               const std::string& root)
 {
+    refuseNulByte("Discovery::findByLabel", root);
     std::vector<Device> devices = getList(type, root);
     if (!label.empty()) {
         for (Device& device : devices) {

@@ -3,6 +3,7 @@
 #include <iio/Utils.hpp>
 
 #include "sysfs/FileDescriptor.hpp"
+#include "sysfs/NulByte.hpp"
 #include "sysfs/SystemError.hpp"
 
 #include <cerrno>
@@ -39,6 +40,7 @@ const std::string& SysfsDir::getPath() const noexcept
 std::string SysfsDir::getFilePath(const std::string& name)
 {
     std::string path = fullPath(path_, name);
+    refuseNulByte("SysfsDir::getFilePath", path);
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0)
         throwSystemError("File does not exist: ", path);
@@ -47,12 +49,15 @@ std::string SysfsDir::getFilePath(const std::string& name)
 
 std::vector<std::string> SysfsDir::listFiles(const std::string& pattern)
 {
+    refuseNulByte("SysfsDir::listFiles", path_);
+    refuseNulByte("SysfsDir::listFiles", pattern);
     return getFileList(path_, pattern);
 }
 
 std::string SysfsDir::readValue(const std::string& name)
 {
     const std::string path = fullPath(path_, name);
+    refuseNulByte("SysfsDir::readValue", path);
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid())
         throwSystemError("Unable to open file: ", path);
@@ -88,6 +93,7 @@ std::string SysfsDir::readValue(const std::string& name)
 void SysfsDir::writeValue(const std::string& name, const std::string& value)
 {
     const std::string path = fullPath(path_, name);
+    refuseNulByte("SysfsDir::writeValue", path);
     FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (!fd.valid())
         throwSystemError("Unable to open file: ", path);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <iio/Utils.hpp>
 
+#include "sysfs/NulByte.hpp"
 #include "sysfs/SystemError.hpp"
 
 #include <cerrno>
@@ -24,6 +25,8 @@ constexpr const char* kNoIndex = "Argument does not contain an index";
 
 std::vector<std::string> getFileList(const std::string& dirPath, const std::string& pattern)
 {
+    refuseNulByte("getFileList", dirPath);
+    refuseNulByte("getFileList", pattern);
     std::unique_ptr<DIR, DirCloser> dir(::opendir(dirPath.c_str()));
     if (!dir)
         throwSystemError("Unable to parse directory: ", dirPath);

@@ -7,6 +7,7 @@
 
 #include <iio/merrow.hpp>
 
+#include "support/FakeDir.hpp"
 #include "support/SystemErrors.hpp"
 #include "support/TempTree.hpp"
 
@@ -16,6 +17,8 @@
 #include <cfloat>
 #include <chrono>
 #include <climits>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
@@ -229,6 +232,160 @@ TEST(HostileNameFile, IsKeptAsReadOrFailsTheDevice)
     const std::string dangling = tree.entryPath("iio:device2") + "/name";
     expectSystemError([&] { Device(tree.entryPath("iio:device2"), Device::TRIGGER); },
                       "Unable to open file: " + dangling, ENOENT);
+}
+
+// A NUL byte ends a name for every system call, so raw\0zz would address
+// in_voltage0_raw: each operation refuses such a name or word, naming itself,
+// before its directory is asked for anything.
+TEST(HostileNames, ANulByteIsRefusedBeforeAnyFileIsTouched)
+{
+    const std::string word("raw\0zz", 6);
+    FakeDir dir({"in_voltage0_raw", "in_voltage_scale"});
+    dir.with("in_voltage0_raw", "5").with("in_voltage_scale", "1");
+    Channel channel(dir, "in_voltage");
+    const std::size_t callsAfterBuilding = dir.calls.size();
+
+    struct Call {
+        const char* operation;
+        std::function<void()> run;
+    };
+    const std::vector<Call> calls{
+        {"Channel::get", [&] { channel.get<int>(0, word); }},
+        {"Channel::get", [&] { channel.get<double>(0, word); }},
+        {"Channel::get", [&] { channel.get<std::string>(0, word); }},
+        {"Channel::get", [&] { channel.get<int>(0, "x", word); }},
+        {"Channel::get", [&] { channel.get<double>(0, word, "x"); }},
+        {"Channel::get", [&] { channel.get<std::string>(0, "x", word); }},
+        {"Channel::set", [&] { channel.set(0, word, 9); }},
+        {"Channel::set", [&] { channel.set(0, word, 9.5); }},
+        {"Channel::set", [&] { channel.set(0, word, std::string("9")); }},
+        {"Channel::set", [&] { channel.set(0, "x", word, 9); }},
+        {"Channel::set", [&] { channel.set(0, word, "x", 9.5); }},
+        {"Channel::set", [&] { channel.set(0, "x", word, std::string("9")); }},
+        {"Channel::getAvailableValues", [&] { channel.getAvailableValues(0, word); }},
+        {"Channel::getAvailableValues", [&] { channel.getAvailableValues(0, "x", word); }},
+        {"Channel::getInfoReader", [&] { channel.getInfoReader(0, word); }},
+        {"Channel::getInfoReader", [&] { channel.getInfoReader(0, word, "x"); }},
+        {"Channel::getInfoWriter", [&] { channel.getInfoWriter(0, word); }},
+        {"Channel::getInfoWriter", [&] { channel.getInfoWriter(0, "x", word); }},
+        {"Channel", [&] { Channel(dir, std::string("in_voltage\0x", 12)); }},
+        {"Channel::getConverted", [&] { channel.getConverted(0, word); }},
+    };
+    for (const Call& call : calls) {
+        SCOPED_TRACE(call.operation);
+        try {
+            call.run();
+            ADD_FAILURE() << "no exception";
+        } catch (const std::invalid_argument& error) {
+            const std::string what = error.what();
+            EXPECT_EQ(what.rfind(std::string(call.operation) + ": NUL byte in the name: ", 0), 0U)
+                << what;
+            EXPECT_NE(what.find("\\x00"), std::string::npos) << what;
+        }
+        EXPECT_EQ(dir.calls.size(), callsAfterBuilding);
+    }
+    EXPECT_FALSE(channel.exists(0, word));
+    EXPECT_FALSE(channel.exists(0, word, "x"));
+    EXPECT_FALSE(channel.exists(0, "x", word));
+    EXPECT_EQ(dir.calls.size(), callsAfterBuilding);
+    EXPECT_TRUE(dir.written.empty());
+}
+
+TEST(HostileNames, ANulByteInADeviceAttributeOrTypeIsRefusedBeforeAnyFileIsTouched)
+{
+    const std::string attr("sampling_frequency\0x", 20);
+    auto owned = std::make_unique<FakeDir>(std::vector<std::string>{"name", "in_voltage0_raw"});
+    FakeDir& dir = *owned;
+    dir.with("name", "adc").with("in_voltage0_raw", "5").with("sampling_frequency", "10");
+    Device device(std::move(owned), Device::DEVICE, 0);
+    const std::size_t callsAfterBuilding = dir.calls.size();
+
+    struct Call {
+        const char* operation;
+        std::function<void()> run;
+    };
+    const std::vector<Call> calls{
+        {"Device::getAttribute", [&] { device.getAttribute<int>(attr); }},
+        {"Device::getAttribute", [&] { device.getAttribute<double>(attr); }},
+        {"Device::getAttribute", [&] { device.getAttribute<std::string>(attr); }},
+        {"Device::setAttribute", [&] { device.setAttribute(attr, 1); }},
+        {"Device::setAttribute", [&] { device.setAttribute(attr, 1.5); }},
+        {"Device::setAttribute", [&] { device.setAttribute(attr, std::string("1")); }},
+        {"Device::getAvailableValues", [&] { device.getAvailableValues(attr); }},
+        {"Device::getChannel", [&] { device.getChannel(std::string("voltage\0x", 9)); }},
+        {"Device::getChannel",
+         [&] { device.getChannel(std::string("voltage\0x", 9), Channel::IN); }},
+    };
+    for (const Call& call : calls) {
+        SCOPED_TRACE(call.operation);
+        try {
+            call.run();
+            ADD_FAILURE() << "no exception";
+        } catch (const std::invalid_argument& error) {
+            const std::string what = error.what();
+            EXPECT_EQ(what.rfind(std::string(call.operation) + ": NUL byte in the name: ", 0), 0U)
+                << what;
+        }
+        EXPECT_EQ(dir.calls.size(), callsAfterBuilding);
+    }
+    EXPECT_FALSE(device.hasAttribute(attr));
+    EXPECT_FALSE(device.hasChannel(std::string("voltage\0x", 9)));
+    EXPECT_FALSE(device.hasChannel(std::string("voltage\0x", 9), Channel::IN));
+    EXPECT_TRUE(device.hasChannel("voltage", Channel::IN));
+    EXPECT_EQ(dir.calls.size(), callsAfterBuilding);
+    EXPECT_TRUE(dir.written.empty());
+}
+
+TEST(HostileNames, ANulByteAddressesNoFileOnDisk)
+{
+    TempTree tree;
+    tree.entry("iio:device0", "adc").attr("iio:device0", "in_voltage0_raw", "5\n");
+    const std::string entry = tree.entryPath("iio:device0");
+    Device device(entry, Device::DEVICE);
+    Channel& channel = device.getChannel("voltage");
+
+    EXPECT_THROW(channel.set(0, std::string("raw\0zz", 6), 9), std::invalid_argument);
+    EXPECT_EQ(tree.read("bus/iio/devices/iio:device0/in_voltage0_raw"), "5\n");
+    EXPECT_FALSE(channel.exists(0, std::string("raw\0x", 5)));
+    EXPECT_TRUE(channel.exists(0, "raw"));
+    EXPECT_FALSE(device.hasChannel(std::string("voltage\0x", 9)));
+    expectError<std::invalid_argument>([&] { device.getChannel(std::string("voltage\0x", 9)); },
+                                       "Device::getChannel: NUL byte in the name: voltage\\x00x");
+
+    // The library's own directory refuses a NUL in the name or in its path.
+    SysfsDir dir(entry);
+    const std::string name("in_voltage0_raw\0x", 17);
+    const std::string shown = entry + "/in_voltage0_raw\\x00x";
+    expectError<std::invalid_argument>([&] { dir.readValue(name); },
+                                       "SysfsDir::readValue: NUL byte in the name: " + shown);
+    expectError<std::invalid_argument>([&] { dir.writeValue(name, "1"); },
+                                       "SysfsDir::writeValue: NUL byte in the name: " + shown);
+    expectError<std::invalid_argument>([&] { dir.getFilePath(name); },
+                                       "SysfsDir::getFilePath: NUL byte in the name: " + shown);
+    expectError<std::invalid_argument>(
+        [&] { dir.listFiles(std::string("in_\0*", 5)); },
+        "SysfsDir::listFiles: NUL byte in the name: in_\\x00*");
+    SysfsDir truncated(entry + std::string("\0/x", 3));
+    expectError<std::invalid_argument>(
+        [&] { truncated.listFiles("*"); },
+        "SysfsDir::listFiles: NUL byte in the name: " + entry + "\\x00/x");
+    expectError<std::invalid_argument>(
+        [&] { Device(entry + std::string("\0/x0", 4), Device::DEVICE); },
+        "SysfsDir::readValue: NUL byte in the name: " + entry + "\\x00/x0/name");
+    EXPECT_EQ(tree.read("bus/iio/devices/iio:device0/in_voltage0_raw"), "5\n");
+
+    const std::string root = tree.root() + std::string("\0/x", 3);
+    expectError<std::invalid_argument>([&] { getFileList(root, "*"); },
+                                       "getFileList: NUL byte in the name: " + tree.root() + "\\x00/x");
+    expectError<std::invalid_argument>(
+        [&] { getFileList(tree.root(), std::string("*\0", 2)); },
+        "getFileList: NUL byte in the name: *\\x00");
+    expectError<std::invalid_argument>(
+        [&] { Discovery::getList(Device::DEVICE, root); },
+        "Discovery::getList: NUL byte in the name: " + tree.root() + "\\x00/x");
+    expectError<std::invalid_argument>(
+        [&] { Discovery::findByName("adc", Device::DEVICE, root); },
+        "Discovery::findByName: NUL byte in the name: " + tree.root() + "\\x00/x");
 }
 
 } // namespace
