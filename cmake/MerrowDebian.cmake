@@ -83,3 +83,29 @@ if(MERROW_READELF)
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 endif()
+
+# The Python module, when built, ties the package to the interpreter's minor
+# version. Whether it is built is known only at the end of the configuration,
+# so the dependency is written then, into a file that cpack reads.
+set(CPACK_PROJECT_CONFIG_FILE ${merrow_debian_dir}/cpack-project.cmake)
+function(merrow_debian_late_depends)
+  set(depends "")
+  if(TARGET merrow_python AND Python3_EXECUTABLE)
+    execute_process(
+      COMMAND ${Python3_EXECUTABLE} -c "import sys; v = sys.version_info; print(f'python3 (>= {v[0]}.{v[1]}~), python3 (<< {v[0]}.{v[1] + 1})')"
+      OUTPUT_VARIABLE depends OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "${Python3_EXECUTABLE} could not tell its version for the Debian package")
+    endif()
+  endif()
+  file(WRITE ${CMAKE_BINARY_DIR}/debian/cpack-project.cmake
+"# Written at the end of the configuration: dependencies known only then.
+set(merrow_late_depends \"${depends}\")
+if(merrow_late_depends AND CPACK_DEBIAN_PACKAGE_DEPENDS)
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS \", \${merrow_late_depends}\")
+elseif(merrow_late_depends)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS \"\${merrow_late_depends}\")
+endif()
+")
+endfunction()
+cmake_language(DEFER CALL merrow_debian_late_depends)
