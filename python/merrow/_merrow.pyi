@@ -72,6 +72,14 @@ class InfoWriter:
 
 class Channel:
     """One channel of a device (in_voltage, out_voltage, in_accel); keeps its device alive."""
+    class Attribute:
+        """One attribute file of a channel: its file name, index and attribute words."""
+        @property
+        def file(self) -> str: ...
+        @property
+        def index(self) -> int: ...
+        @property
+        def words(self) -> list[str]: ...
     class Direction:
         """The direction of a channel, from the start of its name."""
         IN: ClassVar[Channel.Direction]
@@ -83,6 +91,18 @@ class Channel:
         def value(self) -> int: ...
         def __int__(self) -> int: ...
         def __index__(self) -> int: ...
+    @property
+    def name(self) -> str:
+        """The channel name (in_voltage)."""
+    def attributes(self) -> list[Channel.Attribute]:
+        """The channel's attribute files in directory order, listed afresh."""
+    def indices(self) -> list[int]:
+        """The indices that carry files of the channel, ascending, listed afresh."""
+    @overload
+    def get_converted(self, index: int) -> float:
+        """The value at index in the unit of the channel type: _input, else (raw + offset) x scale."""
+    @overload
+    def get_converted(self, index: int, word: str) -> float: ...
     @property
     def direction(self) -> Channel.Direction: ...
     @property
@@ -148,9 +168,31 @@ class Device:
     def type(self) -> Device.DevType: ...
     @property
     def channels(self) -> list[Channel]: ...
+    @overload
     def channel(self, type: str) -> Channel:
-        """The first channel of that type; ChannelNotFoundError when there is none."""
+        """The first channel of that type (and direction); ChannelNotFoundError when there is none."""
+    @overload
+    def channel(self, type: str, direction: Channel.Direction) -> Channel: ...
+    @overload
     def has_channel(self, type: str) -> bool: ...
+    @overload
+    def has_channel(self, type: str, direction: Channel.Direction) -> bool: ...
+    @property
+    def label(self) -> str:
+        """The line of the label file, empty when there is none; read at each access."""
+    @property
+    def current_trigger(self) -> str:
+        """The attached trigger's name, empty when none; assign a name to attach, "" to detach."""
+    @current_trigger.setter
+    def current_trigger(self, name: str) -> None: ...
+    def attributes(self) -> list[str]:
+        """The device's regular files that belong to no channel, listed afresh."""
+    def has_attribute(self, attr: str) -> bool: ...
+    def get_int(self, attr: str) -> int: ...
+    def get_float(self, attr: str) -> float: ...
+    def get_str(self, attr: str) -> str: ...
+    def set(self, attr: str, value: int | float | str) -> None: ...
+    def available_values(self, attr: str) -> str: ...
 
 DevType = Device.DevType
 DEVICE: Device.DevType
@@ -167,3 +209,6 @@ def get_list(type: Device.DevType, root: _Path = "/sys") -> list[Device]:
 
 def find_by_name(name: str, *, type: Device.DevType = ..., root: _Path = "/sys") -> Device:
     """The first device (or trigger) whose name is exactly name; DeviceNotFoundError when none."""
+
+def find_by_label(label: str, *, type: Device.DevType = ..., root: _Path = "/sys") -> Device:
+    """The first device (or trigger) whose label is exactly label; DeviceNotFoundError when none."""

@@ -5,6 +5,7 @@
 // conversions they share.
 
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
 #include <string>
 #include <type_traits>

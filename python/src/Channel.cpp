@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "Bindings.hpp"
 #include "Streams.hpp"
+#include "Values.hpp"
 
 #include <iio/Channel.hpp>
 
-#include <climits>
+#include <pybind11/stl.h>
+
 #include <memory>
 #include <string>
 
@@ -12,33 +14,10 @@ namespace merrow_python {
 
 namespace {
 
-// Writes a Python value as the library's overload for its type does: str
-// unchanged, float with six decimals, int in decimal; bool and other types
-// are refused.
 template <typename... Words>
 void setValue(iio::Channel& channel, int index, const py::handle& value, const Words&... words)
 {
-    if (PyUnicode_Check(value.ptr()) || PyBytes_Check(value.ptr())) {
-        const std::string text = value.cast<FsName>().value;
-        py::gil_scoped_release release;
-        channel.set(index, words.value..., text);
-    } else if (PyFloat_Check(value.ptr())) {
-        const double number = PyFloat_AS_DOUBLE(value.ptr());
-        py::gil_scoped_release release;
-        channel.set(index, words.value..., number);
-    } else if (PyLong_Check(value.ptr()) && !PyBool_Check(value.ptr())) {
-        int overflow = 0;
-        const long number = PyLong_AsLongAndOverflow(value.ptr(), &overflow);
-        if (overflow != 0 || number < INT_MIN || number > INT_MAX) {
-            PyErr_SetString(PyExc_OverflowError, "value does not fit in a C int");
-            throw py::error_already_set();
-        }
-        py::gil_scoped_release release;
-        channel.set(index, words.value..., static_cast<int>(number));
-    } else {
-        PyErr_Format(PyExc_TypeError, "value must be int, float or str, not %.200s", Py_TYPE(value.ptr())->tp_name);
-        throw py::error_already_set();
-    }
+    writeValue(value, [&](const auto& converted) { channel.set(index, words.value..., converted); });
 }
 
 template <typename T, typename... Words>
@@ -72,6 +51,54 @@ void bindChannel(py::module_& m)
         .value("IN", iio::Channel::IN, "The name begins with \"in\".")
         .value("OUT", iio::Channel::OUT, "The name begins with \"out\".");
     m.attr("Direction") = cls.attr("Direction");
+
+    py::class_<iio::Channel::Attribute>(cls, "Attribute",
+        "One attribute file of a channel, split by the naming rule: the channel name, the index\n"
+        "(none for -1) and the words compose the file name again.")
+        .def_property_readonly("file", [](const iio::Channel::Attribute& self) { return fsString(self.file); },
+                               "The file name, as listed (in_voltage0_raw).")
+        .def_readonly("index", &iio::Channel::Attribute::index, "The index, -1 when the name has none.")
+        .def_property_readonly("words", [](const iio::Channel::Attribute& self) {
+                py::list words;
+                for (const std::string& word : self.words)
+                    words.append(fsString(word));
+                return words;
+            }, "The attribute words, in order ([\"raw\"], [\"x\", \"raw\"]).")
+        .def("__repr__", [](const iio::Channel::Attribute& self) {
+            return py::str("<merrow.Channel.Attribute {!r} index {} words {!r}>")
+                .format(fsString(self.file), self.index, py::cast(self.words));
+        });
+
+    cls.def_property_readonly("name", [](const iio::Channel& self) { return fsString(self.getName()); },
+                              "The channel name (in_voltage).")
+        .def("attributes", [](const iio::Channel& self) {
+                py::gil_scoped_release release;
+                return self.getAttributes();
+            },
+            "Lists the directory afresh and returns the channel's attribute files in directory order.\n\n"
+            "Raises OSError when the directory cannot be listed.")
+        .def("indices", [](const iio::Channel& self) {
+                py::gil_scoped_release release;
+                return self.getIndices();
+            },
+            "Lists the directory afresh and returns the indices that carry files of the channel,\n"
+            "ascending.\n\n"
+            "Raises OSError when the directory cannot be listed.")
+        .def("get_converted", [](iio::Channel& self, int index) {
+                py::gil_scoped_release release;
+                return self.getConverted(index);
+            }, py::arg("index"))
+        .def("get_converted", [](iio::Channel& self, int index, const FsName& word) {
+                py::gil_scoped_release release;
+                return self.getConverted(index, word.value);
+            }, py::arg("index"), py::arg("word"),
+            "Returns the value at index in the unit of the channel type: the _input file when there\n"
+            "is one, else (raw + offset) x scale, offset and scale at the index first, then shared,\n"
+            "0 and 1 where absent. word is a modifier or name extension (x for in_accel_x_raw).\n"
+            "Units: voltage mV, current mA, power mW, temp milli-degrees C, accel m/s^2,\n"
+            "anglvel rad/s, magn Gauss, pressure kPa, humidityrelative milli-percent,\n"
+            "illuminance lux.\n\n"
+            "Raises OSError when a file cannot be read, ValueError when one is not a number.");
 
     cls.def_property_readonly("direction", &iio::Channel::getDirection,
                               "Direction.IN or Direction.OUT, from the start of the name.")
@@ -173,8 +200,7 @@ void bindChannel(py::module_& m)
         "Raises FileNotFoundError when the file is missing, OSError when it cannot be opened.");
 
     cls.def("__repr__", [](const iio::Channel& self) {
-        return py::str("<merrow.Channel {}_{}>")
-            .format(self.getDirection() == iio::Channel::IN ? "in" : "out", fsString(self.getType()));
+        return py::str("<merrow.Channel {}>").format(fsString(self.getName()));
     });
 }
 

@@ -47,6 +47,19 @@ void bindDiscovery(py::module_& m)
         }, py::arg("name"), py::kw_only(), py::arg("type") = iio::Device::DEVICE, py::arg("root") = "/sys",
         "Returns the first device (or trigger) below root whose name is exactly name.\n\n"
         "Raises DeviceNotFoundError when none matches, and the errors of devices().");
+    m.def("find_by_label", [](const FsName& label, iio::Device::DevType type, const FsPath& root) {
+            py::gil_scoped_release release;
+            try {
+                return iio::Discovery::findByLabel(label.value, type, root.value);
+            } catch (const std::runtime_error& error) {
+                if (typeid(error) != typeid(std::runtime_error))
+                    throw;
+                throw DeviceNotFound(error.what());
+            }
+        }, py::arg("label"), py::kw_only(), py::arg("type") = iio::Device::DEVICE, py::arg("root") = "/sys",
+        "Returns the first device (or trigger) below root whose label file reads exactly label,\n"
+        "for telling identical parts apart; entries without a label never match.\n\n"
+        "Raises DeviceNotFoundError when none matches, and the errors of devices().");
 }
 
 } // namespace merrow_python

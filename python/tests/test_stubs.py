@@ -48,31 +48,44 @@ def test_module_names_match():
 
 
 def classes():
-    return sorted(name for name, value in vars(_merrow).items() if inspect.isclass(value) and
-                  not name.startswith("_") and not issubclass(value, BaseException) and
-                  value.__qualname__ == name)
+    """The module's classes and the classes nested in them, as paths of names,
+    but not the exceptions (their members are OSError's and LookupError's)."""
+    paths = []
+
+    def visit(owner, path):
+        for name, value in vars(owner).items():
+            if inspect.isclass(value) and not name.startswith("_") and not issubclass(value, BaseException) \
+                    and value.__qualname__ == ".".join(path + (name,)):
+                paths.append(path + (name,))
+                visit(value, path + (name,))
+
+    visit(_merrow, ())
+    return sorted(paths)
 
 
-@pytest.mark.parametrize("name", classes())
-def test_class_members_match(name):
-    node = stub_classes(stub_tree().body)[name]
-    cls = getattr(_merrow, name)
+def runtime_class(path):
+    owner = _merrow
+    for name in path:
+        owner = getattr(owner, name)
+    return owner
+
+
+def stub_class(path):
+    node = None
+    body = stub_tree().body
+    for name in path:
+        node = stub_classes(body)[name]
+        body = node.body
+    return node
+
+
+@pytest.mark.parametrize("path", classes(), ids=".".join)
+def test_class_members_match(path):
+    cls = runtime_class(path)
     expected = runtime_members(cls)
     if hasattr(cls, "__members__"):  # an enum: its values and the enum machinery
         expected = set(cls.__members__) | {"name", "value"}
-    assert stub_names(node.body) == expected
-
-
-def nested_enums():
-    return [(outer, inner) for outer in classes() for inner, value in vars(getattr(_merrow, outer)).items()
-            if inspect.isclass(value) and hasattr(value, "__members__")]
-
-
-@pytest.mark.parametrize("outer, inner", nested_enums())
-def test_nested_enums_match(outer, inner):
-    node = stub_classes(stub_classes(stub_tree().body)[outer].body)[inner]
-    values = {n.target.id for n in node.body if isinstance(n, ast.AnnAssign)}
-    assert values == set(getattr(getattr(_merrow, outer), inner).__members__)
+    assert stub_names(stub_class(path).body) == expected
 
 
 def runtime_signatures(function):
@@ -100,25 +113,30 @@ def stub_signatures(nodes):
 
 
 def functions():
-    cases = [(None, name) for name in public(dir(_merrow)) if inspect.isbuiltin(getattr(_merrow, name))]
-    for cls in classes():
-        for name in runtime_members(getattr(_merrow, cls)):
-            if callable(getattr(getattr(_merrow, cls), name)) and not inspect.isclass(
-                    getattr(getattr(_merrow, cls), name)):
-                cases.append((cls, name))
-    return sorted(cases, key=str)
+    cases = [((), name) for name in public(dir(_merrow)) if inspect.isbuiltin(getattr(_merrow, name))]
+    for path in classes():
+        cls = runtime_class(path)
+        if hasattr(cls, "__members__"):
+            continue
+        for name in runtime_members(cls):
+            member = getattr(cls, name)
+            if callable(member) and not inspect.isclass(member):
+                cases.append((path, name))
+    return sorted(cases)
 
 
-@pytest.mark.parametrize("cls, name", functions())
-def test_parameter_names_match(cls, name):
-    body = stub_tree().body if cls is None else stub_classes(stub_tree().body)[cls].body
+def callable_of(path, name):
+    return getattr(runtime_class(path) if path else _merrow, name)
+
+
+@pytest.mark.parametrize("path, name", functions(), ids=lambda v: ".".join(v) if isinstance(v, tuple) else v)
+def test_parameter_names_match(path, name):
+    body = stub_class(path).body if path else stub_tree().body
     nodes = [n for n in body if isinstance(n, ast.FunctionDef) and n.name == name]
-    owner = _merrow if cls is None else getattr(_merrow, cls)
-    assert stub_signatures(nodes) == runtime_signatures(getattr(owner, name))
+    assert stub_signatures(nodes) == runtime_signatures(callable_of(path, name))
 
 
 def test_every_public_callable_has_a_docstring():
-    missing = [name for cls, name in functions()
-               if "\n\n" not in ((getattr(_merrow, name) if cls is None else
-                                  getattr(getattr(_merrow, cls), name)).__doc__ or "")]
+    missing = [f"{'.'.join(path)}.{name}" for path, name in functions()
+               if "\n\n" not in (callable_of(path, name).__doc__ or "")]
     assert missing == []
