@@ -50,7 +50,7 @@ int main(int argc, char** argv)
 
     merrowls::Listing listing;
     try {
-        listing = merrowls::gatherListing(options.root, options.values);
+        listing = merrowls::gatherListing(options.root, options.values, options.converted);
     } catch (const std::exception& error) {
         reportError(error.what());
         return 1;
@@ -59,10 +59,10 @@ int main(int argc, char** argv)
         reportError(failure.path + ": " + failure.message);
 
     if (options.json) {
-        merrowls::printJson(std::cout, listing, options.root, options.values);
+        merrowls::printJson(std::cout, listing, options.root, options.values, options.converted);
     } else {
         const bool escape = options.escape || ::isatty(STDOUT_FILENO) == 1;
-        merrowls::printText(std::cout, listing, options.values, escape);
+        merrowls::printText(std::cout, listing, options.values, escape, options.converted);
     }
     if (!std::cout.flush()) {
         reportError("cannot write to standard output");

@@ -14,12 +14,29 @@ SAMPLE_CHANNELS = {
     "ad7124-4": {("voltage", merrow.Direction.IN, 3), ("voltage0-voltage", merrow.Direction.IN, 1)},
     "adxl345": {("accel", merrow.Direction.IN, -1)},
     "ad5686": {("voltage", merrow.Direction.OUT, 3)},
+    "ads1015": {
+        ("voltage", merrow.Direction.IN, 3),
+        ("voltage0-voltage", merrow.Direction.IN, 3),
+        ("voltage1-voltage", merrow.Direction.IN, 3),
+        ("voltage2-voltage", merrow.Direction.IN, 3),
+    },
+    "ad5592r": {
+        ("temp", merrow.Direction.IN, 8),
+        ("voltage", merrow.Direction.IN, 3),
+        ("voltage", merrow.Direction.OUT, 2),
+    },
 }
 
 
 def test_sample_tree_devices_and_triggers(sample_root):
     devices = merrow.devices(root=sample_root)
-    assert sorted((d.index, d.name) for d in devices) == [(0, "ad7124-4"), (1, "adxl345"), (2, "ad5686")]
+    assert sorted((d.index, d.name) for d in devices) == [
+        (0, "ad7124-4"),
+        (1, "adxl345"),
+        (2, "ad5686"),
+        (3, "ads1015"),
+        (4, "ad5592r"),
+    ]
     assert all(d.type == merrow.DEVICE for d in devices)
     triggers = merrow.triggers(sample_root)
     assert [(t.index, t.name, t.type, t.channels) for t in triggers] == [(0, "sysfstrig0", merrow.TRIGGER, [])]
@@ -35,7 +52,7 @@ def test_sample_tree_channels(sample_root, name):
 @pytest.mark.parametrize("root_type", [str, bytes, pathlib.Path])
 def test_root_may_be_str_bytes_or_path(sample_root, root_type):
     root = os.fsencode(sample_root) if root_type is bytes else root_type(sample_root)
-    assert sorted(d.name for d in merrow.devices(root)) == ["ad5686", "ad7124-4", "adxl345"]
+    assert sorted(d.name for d in merrow.devices(root)) == ["ad5592r", "ad5686", "ad7124-4", "ads1015", "adxl345"]
 
 
 def test_find_by_name_takes_the_type_and_fails_with_the_library_message(sample_root):

@@ -11,6 +11,7 @@ namespace merrowls {
 /// Prints the listing as one JSON document. Names and values are byte
 /// strings: bytes that are not UTF-8 become U+FFFD, and JSON's own escapes
 /// take care of control characters.
-void printJson(std::ostream& out, const Listing& listing, const std::string& root, bool values);
+void printJson(std::ostream& out, const Listing& listing, const std::string& root, bool values,
+               bool converted = false);
 
 } // namespace merrowls

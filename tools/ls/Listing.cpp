@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ls/Listing.hpp"
 
+#include "ls/Details.hpp"
 #include "ls/NaturalOrder.hpp"
 
 #include <iio/merrow.hpp>
@@ -57,7 +58,7 @@ void readAttributes(iio::SysfsDir& dir, std::vector<ChannelInfo>& channels)
 }
 
 Entry buildEntry(const std::string& devicesDir, const std::string& name, iio::Device::DevType type,
-                 bool values)
+                 bool values, bool converted)
 {
     const std::string path = devicesDir + name;
     iio::Device device(path, type);
@@ -80,12 +81,13 @@ Entry buildEntry(const std::string& devicesDir, const std::string& name, iio::De
         iio::SysfsDir dir(path);
         readAttributes(dir, entry.channels);
     }
+    addDetails(device, entry, values, converted);
     return entry;
 }
 
 } // namespace
 
-Listing gatherListing(const std::string& root, bool values)
+Listing gatherListing(const std::string& root, bool values, bool converted)
 {
     const std::string devicesDir = root + "/bus/iio/devices/";
     std::vector<std::string> names = iio::getFileList(devicesDir, "*");
@@ -99,7 +101,7 @@ Listing gatherListing(const std::string& root, bool values)
             continue;
         try {
             const iio::Device::DevType type = isDevice ? iio::Device::DEVICE : iio::Device::TRIGGER;
-            Entry entry = buildEntry(devicesDir, name, type, values && isDevice);
+            Entry entry = buildEntry(devicesDir, name, type, values && isDevice, converted);
             (isDevice ? listing.devices : listing.triggers).push_back(std::move(entry));
         } catch (const std::exception& error) {
             listing.failures.push_back({devicesDir + name, error.what()});

@@ -4,11 +4,14 @@
 namespace merrowls {
 
 const char* const usageText =
-    "Usage: merrow-ls [--root DIR] [--values] [--json] [--escape]\n"
+    "Usage: merrow-ls [--root DIR] [--values] [--converted] [--json] [--escape]\n"
     "List the IIO devices and triggers below a sysfs root.\n"
     "\n"
     "  --root DIR  the sysfs root to read (default /sys); also --root=DIR\n"
-    "  --values    show each channel's attribute files and their values\n"
+    "  --values    show each channel's attribute files and their values, and\n"
+    "              each device's own files and current trigger\n"
+    "  --converted show each channel's values in the unit of its type:\n"
+    "              _input, or (raw + offset) * scale\n"
     "  --json      print one JSON document instead of text\n"
     "  --escape    write control characters in names and values as \\xNN\n"
     "              (the default when standard output is a terminal)\n"
@@ -29,6 +32,8 @@ ParsedArguments parseArguments(const std::vector<std::string>& args)
         }
         if (arg == "--values") {
             options.values = true;
+        } else if (arg == "--converted") {
+            options.converted = true;
         } else if (arg == "--json") {
             options.json = true;
         } else if (arg == "--escape") {

@@ -11,6 +11,7 @@ struct Options {
     std::string root = "/sys";
     bool values = false;
     bool json = false;
+    bool converted = false; ///< --converted: each channel's values in its unit
     bool escape = false; ///< --escape given; a terminal on stdout escapes as well
 };
 

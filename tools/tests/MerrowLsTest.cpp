@@ -117,6 +117,9 @@ Result runOnTerminal(const std::vector<std::string>& args)
 }
 
 const char* const sampleWithValues = R"(device 0: ad7124-4
+  current trigger: (none)
+  attribute current_timestamp_clock = realtime
+  attribute sampling_frequency = 19200
   channel in_voltage: direction in, type voltage, max index 3
     in_voltage0_raw = 8388608
     in_voltage1_raw = 8389120
@@ -126,8 +129,11 @@ const char* const sampleWithValues = R"(device 0: ad7124-4
     in_voltage_scale = 0.000298023
     in_voltage_scale_available = 0.000298023 0.000149011 0.000074505 0.000037252 0.000018626 0.000009313 0.000004656 0.000002328
   channel in_voltage0-voltage: direction in, type voltage0-voltage, max index 1
+    in_voltage0-voltage1_offset = -8388608
     in_voltage0-voltage1_raw = 8388096
+    in_voltage0-voltage1_scale = 0.000298023
 device 1: adxl345
+  attribute current_timestamp_clock = realtime
   channel in_accel: direction in, type accel, max index -1
     in_accel_sampling_frequency = 100.000000
     in_accel_sampling_frequency_available = 0.097656 0.195312 0.390625 0.781250 1.562500 3.125000 6.250000 12.500000 25.000000 50.000000 100.000000 200.000000 400.000000 800.000000 1600.000000 3200.000000
@@ -154,6 +160,56 @@ device 2: ad5686
     out_voltage3_raw = 16384
     out_voltage_powerdown_mode_available = 1kohm_to_gnd 100kohm_to_gnd three_state
     out_voltage_scale = 0.038146972
+device 3: ads1015
+  label: battery
+  current trigger: sysfstrig0
+  attribute current_timestamp_clock = realtime
+  attribute sampling_frequency_available = 128 250 490 920 1600 2400 3300 3300
+  attribute scale_available = 0.125000000 0.250000000 0.500000000 1.000000000 2.000000000 3.000000000
+  channel in_voltage: direction in, type voltage, max index 3
+    in_voltage0_raw = 1650
+    in_voltage0_sampling_frequency = 1600
+    in_voltage0_scale = 1.000000000
+    in_voltage1_raw = 1203
+    in_voltage1_sampling_frequency = 1600
+    in_voltage1_scale = 1.000000000
+    in_voltage2_raw = 0
+    in_voltage2_sampling_frequency = 1600
+    in_voltage2_scale = 1.000000000
+    in_voltage3_raw = 206
+    in_voltage3_sampling_frequency = 1600
+    in_voltage3_scale = 2.000000000
+  channel in_voltage0-voltage: direction in, type voltage0-voltage, max index 3
+    in_voltage0-voltage1_raw = 447
+    in_voltage0-voltage1_sampling_frequency = 1600
+    in_voltage0-voltage1_scale = 1.000000000
+    in_voltage0-voltage3_raw = 1238
+    in_voltage0-voltage3_sampling_frequency = 1600
+    in_voltage0-voltage3_scale = 1.000000000
+  channel in_voltage1-voltage: direction in, type voltage1-voltage, max index 3
+    in_voltage1-voltage3_raw = 791
+    in_voltage1-voltage3_sampling_frequency = 1600
+    in_voltage1-voltage3_scale = 1.000000000
+  channel in_voltage2-voltage: direction in, type voltage2-voltage, max index 3
+    in_voltage2-voltage3_raw = -412
+    in_voltage2-voltage3_sampling_frequency = 1600
+    in_voltage2-voltage3_scale = 1.000000000
+device 4: ad5592r
+  label: io-expander
+  channel in_temp: direction in, type temp, max index 8
+    in_temp8_offset = -753
+    in_temp8_raw = 819
+    in_temp8_scale = 376.789750
+  channel in_voltage: direction in, type voltage, max index 3
+    in_voltage1_raw = 2048
+    in_voltage3_raw = 1024
+    in_voltage_scale = 0.610351562
+    in_voltage_scale_available = 0.610351562 1.220703125
+  channel out_voltage: direction out, type voltage, max index 2
+    out_voltage0_raw = 4095
+    out_voltage2_raw = 0
+    out_voltage_scale = 0.610351562
+    out_voltage_scale_available = 0.610351562 1.220703125
 trigger 0: sysfstrig0
 )";
 
@@ -176,6 +232,17 @@ TEST(MerrowLsText, WithoutValuesListsEntriesAndChannelsOnly)
                           "  channel in_accel: direction in, type accel, max index -1\n"
                           "device 2: ad5686\n"
                           "  channel out_voltage: direction out, type voltage, max index 3\n"
+                          "device 3: ads1015\n"
+                          "  label: battery\n"
+                          "  channel in_voltage: direction in, type voltage, max index 3\n"
+                          "  channel in_voltage0-voltage: direction in, type voltage0-voltage, max index 3\n"
+                          "  channel in_voltage1-voltage: direction in, type voltage1-voltage, max index 3\n"
+                          "  channel in_voltage2-voltage: direction in, type voltage2-voltage, max index 3\n"
+                          "device 4: ad5592r\n"
+                          "  label: io-expander\n"
+                          "  channel in_temp: direction in, type temp, max index 8\n"
+                          "  channel in_voltage: direction in, type voltage, max index 3\n"
+                          "  channel out_voltage: direction out, type voltage, max index 2\n"
                           "trigger 0: sysfstrig0\n");
 }
 
@@ -247,11 +314,21 @@ TEST(MerrowLsJson, SampleTreeGivesTheDocumentedFields)
     EXPECT_EQ(doc.at("root"), MERROW_SAMPLE_ROOT);
 
     const nlohmann::json& devices = doc.at("devices");
-    ASSERT_EQ(devices.size(), 3U);
+    ASSERT_EQ(devices.size(), 5U);
     EXPECT_EQ(devices[0].at("index"), 0);
     EXPECT_EQ(devices[0].at("name"), "ad7124-4");
+    EXPECT_EQ(devices[0].at("label"), "");
+    EXPECT_EQ(devices[0].at("currentTrigger"), "");
+    EXPECT_EQ(devices[0].at("attributes"), nlohmann::json::parse(R"([
+        {"file":"current_timestamp_clock","value":"realtime"},
+        {"file":"sampling_frequency","value":"19200"}])"));
     EXPECT_EQ(devices[1].at("name"), "adxl345");
+    EXPECT_FALSE(devices[1].contains("currentTrigger")); // no trigger directory
     EXPECT_EQ(devices[2].at("name"), "ad5686");
+    EXPECT_EQ(devices[3].at("name"), "ads1015");
+    EXPECT_EQ(devices[3].at("label"), "battery");
+    EXPECT_EQ(devices[3].at("currentTrigger"), "sysfstrig0");
+    EXPECT_EQ(devices[4].at("label"), "io-expander");
 
     const nlohmann::json& voltage = devices[0].at("channels").at(0);
     EXPECT_EQ(voltage.at("name"), "in_voltage");
@@ -259,19 +336,96 @@ TEST(MerrowLsJson, SampleTreeGivesTheDocumentedFields)
     EXPECT_EQ(voltage.at("type"), "voltage");
     EXPECT_EQ(voltage.at("maxIndex"), 3);
     EXPECT_EQ(voltage.at("attributes").size(), 7U);
-    EXPECT_EQ(voltage.at("attributes").at(0),
-              (nlohmann::json{{"file", "in_voltage0_raw"}, {"value", "8388608"}}));
+    EXPECT_EQ(voltage.at("attributes").at(0), nlohmann::json::parse(R"(
+        {"file":"in_voltage0_raw","index":0,"words":["raw"],"value":"8388608"})"));
+    EXPECT_EQ(voltage.at("attributes").at(6), nlohmann::json::parse(R"(
+        {"file":"in_voltage_scale_available","index":-1,"words":["scale","available"],
+         "value":"0.000298023 0.000149011 0.000074505 0.000037252 0.000018626 0.000009313 0.000004656 0.000002328"})"));
 
     const nlohmann::json& differential = devices[0].at("channels").at(1);
     EXPECT_EQ(differential.at("type"), "voltage0-voltage");
-    EXPECT_EQ(differential.at("attributes"),
-              (nlohmann::json::parse(R"([{"file":"in_voltage0-voltage1_raw","value":"8388096"}])")));
+    EXPECT_EQ(differential.at("attributes"), nlohmann::json::parse(R"([
+        {"file":"in_voltage0-voltage1_offset","index":1,"words":["offset"],"value":"-8388608"},
+        {"file":"in_voltage0-voltage1_raw","index":1,"words":["raw"],"value":"8388096"},
+        {"file":"in_voltage0-voltage1_scale","index":1,"words":["scale"],"value":"0.000298023"}])"));
+    EXPECT_EQ(devices[1].at("channels").at(0).at("attributes").at(3).at("words"),
+              nlohmann::json::parse(R"(["x","calibbias"])"));
 
     const nlohmann::json& dac = devices[2].at("channels").at(0);
     EXPECT_EQ(dac.at("direction"), "out");
     EXPECT_EQ(devices[1].at("channels").at(0).at("maxIndex"), -1);
 
     EXPECT_EQ(doc.at("triggers"), nlohmann::json::parse(R"([{"index":0,"name":"sysfstrig0"}])"));
+}
+
+TEST(MerrowLsConverted, ShowsEachValueInItsUnit)
+{
+    const Result text = run({"--root", MERROW_SAMPLE_ROOT, "--converted"});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_EQ(text.err, "");
+    // (raw + offset) * scale with the shared or the index's own factors, the
+    // modifiers of the accelerometer, a temperature with its own offset.
+    for (const char* line : {"    converted in_voltage2 = 312.5\n",
+                             "    converted in_voltage0-voltage1 = -0.152588\n",
+                             "    converted in_accel_z = 9.9963\n",
+                             "    converted out_voltage2 = 2499.96\n",
+                             "    converted in_voltage3 = 412\n",
+                             "    converted in_temp8 = 24868.1\n"}) {
+        EXPECT_NE(text.out.find(line), std::string::npos) << line << text.out;
+    }
+    EXPECT_EQ(text.out.find("in_voltage0_raw"), std::string::npos) << "values without --values";
+
+    const Result json = run({"--root", MERROW_SAMPLE_ROOT, "--converted", "--json"});
+    ASSERT_EQ(json.status, 0);
+    const nlohmann::json doc = nlohmann::json::parse(json.out);
+    const nlohmann::json& accel = doc.at("devices").at(1).at("channels").at(0);
+    EXPECT_FALSE(accel.contains("attributes"));
+    EXPECT_EQ(accel.at("converted").at(0).at("name"), "in_accel_x");
+    EXPECT_EQ(accel.at("converted").at(0).at("index"), -1);
+    EXPECT_EQ(accel.at("converted").at(0).at("word"), "x");
+    EXPECT_DOUBLE_EQ(accel.at("converted").at(0).at("value").get<double>(), -3 * 0.0383);
+}
+
+TEST(MerrowLsConverted, AValueThatCannotBeConvertedShowsItsError)
+{
+    TempTree tree;
+    tree.entry("iio:device0", "adc")
+        .attr("iio:device0", "in_voltage0_raw", "17\n")
+        .attr("iio:device0", "in_voltage0_scale", "fast\n")
+        .attr("iio:device0", "in_voltage1_raw", "18\n");
+    const Result result = run({"--root", tree.root(), "--converted"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "device 0: adc\n"
+                          "  channel in_voltage: direction in, type voltage, max index 1\n"
+                          "    converted in_voltage0: error: stod\n"
+                          "    converted in_voltage1 = 18\n");
+}
+
+TEST(MerrowLsDevice, OwnFilesAndCurrentTriggerWithTheirErrors)
+{
+    TempTree tree;
+    tree.entry("iio:device0", "adc")
+        .attr("iio:device0", "label", "left\n")
+        .attr("iio:device0", "sampling_frequency", "100\n")
+        .attr("iio:device0", "in_voltage0_raw", "1\n")
+        .dir("bus/iio/devices/iio:device0/trigger/current_trigger")
+        .entry("iio:device1", "dac")
+        .attr("iio:device1", "out_voltage0_raw", "2\n")
+        .attr("iio:device1", "trigger/current_trigger", "");
+    const std::string dir = tree.entryPath("iio:device0");
+    const Result result = run({"--root", tree.root(), "--values"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "device 0: adc\n"
+                          "  label: left\n"
+                          "  current trigger: error: Unable to read from: " + dir +
+                              "/trigger/current_trigger: Is a directory\n"
+                          "  attribute sampling_frequency = 100\n"
+                          "  channel in_voltage: direction in, type voltage, max index 0\n"
+                          "    in_voltage0_raw = 1\n"
+                          "device 1: dac\n"
+                          "  current trigger: (none)\n"
+                          "  channel out_voltage: direction out, type voltage, max index 0\n"
+                          "    out_voltage0_raw = 2\n");
 }
 
 TEST(MerrowLsJson, WithoutValuesChannelsHaveNoAttributes)
@@ -563,7 +717,7 @@ TEST(MerrowLsHelp, PrintsUsageOnStdoutAndSucceeds)
     const Result result = run({"--root", "/nonexistent-merrow-root", "--help"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out.rfind("Usage: merrow-ls [--root DIR] [--values] [--json] [--escape]\n", 0), 0U)
+    EXPECT_EQ(result.out.rfind("Usage: merrow-ls [--root DIR] [--values] [--converted] [--json] [--escape]\n", 0), 0U)
         << result.out;
 }
 

@@ -30,6 +30,13 @@ int main(int argc, char** argv)
     iio::InfoReader reader = voltage.getInfoReader(2, "raw");
     std::cout << "reader " << static_cast<long>(reader.read()) << '\n';
 
+    // The device's own files, labels and converted values.
+    std::cout << "sampling_frequency " << adc.getAttribute<int>("sampling_frequency") << '\n';
+    iio::Device labelled = iio::Discovery::findByLabel("battery", iio::Device::DEVICE, root);
+    std::cout << "label " << labelled.getLabel() << " " << labelled.getName() << '\n';
+    std::cout << "converted " << labelled.getChannel("voltage", iio::Channel::IN).getConverted(3)
+              << '\n';
+
     try {
         adc.getChannel("accel");
     } catch (const std::logic_error& error) {
