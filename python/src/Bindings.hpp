@@ -42,22 +42,34 @@ void bindDiscovery(py::module_& m);
 
 namespace pybind11::detail {
 
-/// Converts str, bytes and os.PathLike arguments with PyUnicode_FSConverter,
-/// the converter of the os module.
+/// Converts str and bytes arguments (and, for FsPath, os.PathLike ones) to
+/// bytes as os.fsencode() does. An embedded NUL byte is passed on: the library
+/// refuses it with its own message.
 template <typename Text>
 struct FsTextCaster {
     bool load(handle source, bool)
     {
-        if (std::is_same_v<Text, merrow_python::FsName> && !PyUnicode_Check(source.ptr()) &&
-            !PyBytes_Check(source.ptr()))
-            return false;
-        PyObject* encoded = nullptr;
-        if (PyUnicode_FSConverter(source.ptr(), &encoded) == 0) {
-            PyErr_Clear();
-            return false;
+        object text = reinterpret_borrow<object>(source);
+        if (std::is_same_v<Text, merrow_python::FsPath> && !PyUnicode_Check(source.ptr()) &&
+            !PyBytes_Check(source.ptr())) {
+            PyObject* path = PyOS_FSPath(source.ptr());
+            if (path == nullptr) {
+                PyErr_Clear();
+                return false;
+            }
+            text = reinterpret_steal<object>(path);
         }
-        const object bytes = reinterpret_steal<object>(encoded);
-        value.value.assign(PyBytes_AS_STRING(encoded), static_cast<std::size_t>(PyBytes_GET_SIZE(encoded)));
+        if (PyUnicode_Check(text.ptr())) {
+            PyObject* encoded = PyUnicode_EncodeFSDefault(text.ptr());
+            if (encoded == nullptr) {
+                PyErr_Clear();
+                return false;
+            }
+            text = reinterpret_steal<object>(encoded);
+        }
+        if (!PyBytes_Check(text.ptr()))
+            return false;
+        value.value.assign(PyBytes_AS_STRING(text.ptr()), static_cast<std::size_t>(PyBytes_GET_SIZE(text.ptr())));
         return true;
     }
 

@@ -132,3 +132,13 @@ def test_parse_index(name, index):
 def test_parse_index_failures_are_value_errors(name, message):
     with pytest.raises(ValueError, match=message):
         merrow.parse_index(name)
+
+
+def test_a_nul_byte_in_a_name_is_refused_by_the_library(adc, device):
+    voltage = device.channel("voltage")
+    with pytest.raises(ValueError, match="NUL byte in the name"):
+        voltage.set(0, "raw\0zz", 9)
+    assert read_file(adc, "in_voltage0_raw") == b"100\n"
+    assert not voltage.exists(0, "raw\0x")
+    with pytest.raises(ValueError, match="NUL byte in the name"):
+        merrow.devices(adc + "\0")
