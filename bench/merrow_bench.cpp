@@ -4,6 +4,7 @@
 // bench/run pairs them up and prints the ratios of the medians.
 
 #include "BenchTree.hpp"
+#include "ModelBench.hpp"
 
 #include <iio/merrow.hpp>
 
@@ -424,6 +425,8 @@ int main(int argc, char** argv)
     registerSingleOperations(trees);
     registerSysfsReads();
     registerDiscovery(trees);
+    merrow_bench::registerModelOperations(
+        [&trees] { return trees.get(1, kOneDeviceTypes).devicePath(0); });
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

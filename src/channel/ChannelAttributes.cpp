@@ -11,23 +11,43 @@
 
 namespace iio {
 
-std::string owningChannel(const std::string& file)
+namespace {
+
+// The first piece of the file name and the second without the digits that
+// end it: the two halves of its channel name, as views into @p file.
+bool channelPieces(const std::string& file, std::string_view& first, std::string_view& kind)
 {
     if (std::count(file.begin(), file.end(), '_') < 2)
-        return {};
+        return false;
     if (file.compare(0, 3, "in_") != 0 && file.compare(0, 4, "out_") != 0)
-        return {};
-    std::string_view first;
-    std::string_view kind;
+        return false;
     if (!firstTwoPieces(file, '_', first, kind))
-        return {};
+        return false;
     const std::size_t last = kind.find_last_not_of("0123456789");
     if (last != std::string_view::npos)
         kind = kind.substr(0, last + 1);
+    return true;
+}
+
+} // namespace
+
+std::string owningChannel(const std::string& file)
+{
+    std::string_view first;
+    std::string_view kind;
+    if (!channelPieces(file, first, kind))
+        return {};
     std::string name;
     name.reserve(first.size() + 1 + kind.size());
     name.append(first).append(1, '_').append(kind);
     return name;
+}
+
+bool belongsToChannel(const std::string& file)
+{
+    std::string_view first;
+    std::string_view kind;
+    return channelPieces(file, first, kind);
 }
 
 bool splitAttributeFile(const std::string& channel, const std::string& file, int& index,
@@ -35,7 +55,11 @@ bool splitAttributeFile(const std::string& channel, const std::string& file, int
 {
     if (file.size() <= channel.size() || file.compare(0, channel.size(), channel) != 0)
         return false;
-    if (owningChannel(file) != channel)
+    std::string_view first;
+    std::string_view kind;
+    if (!channelPieces(file, first, kind) || channel.size() != first.size() + 1 + kind.size() ||
+        channel.compare(0, first.size(), first) != 0 || channel[first.size()] != '_' ||
+        channel.compare(first.size() + 1, kind.size(), kind) != 0)
         return false;
 
     // What follows the channel name: the index digits, '_', the words.

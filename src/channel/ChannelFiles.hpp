@@ -14,6 +14,9 @@ namespace iio {
 /// in_voltage0-voltage). Empty for a file of no channel.
 std::string owningChannel(const std::string& file);
 
+/// Whether owningChannel(@p file) is not empty, without building the name.
+bool belongsToChannel(const std::string& file);
+
 /// Splits the file @p file of the channel @p channel into its index (-1 for
 /// none) and attribute words, so that composeAttributeName(@p channel,
 /// @p index, @p words) gives @p file again. Returns false, leaving the

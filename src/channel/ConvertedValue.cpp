@@ -6,9 +6,13 @@
 #include "channel/AttributeName.hpp"
 #include "sysfs/DecimalText.hpp"
 #include "sysfs/NulByte.hpp"
+#include "sysfs/SystemError.hpp"
 
 #include <cerrno>
 #include <system_error>
+#include <typeinfo>
+
+#include <sys/stat.h>
 
 namespace iio {
 
@@ -19,6 +23,18 @@ namespace {
 // default.
 bool present(SysfsDir& dir, const std::string& name)
 {
+    // The library's own directory answers with stat() alone: a missing file
+    // is the common case here and costs no exception.
+    if (typeid(dir) == typeid(SysfsDir)) {
+        const std::string path = dir.getPath() + '/' + name;
+        refuseNulByte("SysfsDir::getFilePath", path);
+        struct stat status {};
+        if (::stat(path.c_str(), &status) == 0)
+            return true;
+        if (errno == ENOENT || errno == ENOTDIR)
+            return false;
+        throwSystemError("File does not exist: ", path);
+    }
     try {
         dir.getFilePath(name);
         return true;

@@ -71,7 +71,7 @@ std::vector<std::string> Device::getAttributes()
                     names.end());
     }
     names.erase(std::remove_if(names.begin(), names.end(),
-                               [](const std::string& name) { return !owningChannel(name).empty(); }),
+                               [](const std::string& name) { return belongsToChannel(name); }),
                 names.end());
     return names;
 }

@@ -33,6 +33,13 @@ std::string describe(const Channel::Attribute& attribute)
     return text;
 }
 
+// A subclass that changes nothing: the library treats it as a caller's own
+// directory class and goes through its virtual members.
+class ForwardingDir : public SysfsDir {
+public:
+    using SysfsDir::SysfsDir;
+};
+
 std::vector<std::string> describeAll(const Channel& channel)
 {
     std::vector<std::string> lines;
@@ -201,11 +208,16 @@ TEST(ChannelConverted, FollowsInputThenRawOffsetAndScale)
         TempTree tree;
         for (const auto& file : c.files)
             tree.file(file.first, file.second + "\n");
-        SysfsDir dir(tree.root());
-        Channel channel(dir, c.channel);
-        const double value = c.word.empty() ? channel.getConverted(c.index)
-                                            : channel.getConverted(c.index, c.word);
-        EXPECT_DOUBLE_EQ(value, c.expected);
+        // The library's own directory takes a shorter road than a subclass
+        // through getFilePath(); both give the same.
+        SysfsDir own(tree.root());
+        ForwardingDir forwarding(tree.root());
+        for (SysfsDir* dir : {&own, static_cast<SysfsDir*>(&forwarding)}) {
+            Channel channel(*dir, c.channel);
+            const double value = c.word.empty() ? channel.getConverted(c.index)
+                                                : channel.getConverted(c.index, c.word);
+            EXPECT_DOUBLE_EQ(value, c.expected);
+        }
     }
 }
 
@@ -213,12 +225,23 @@ TEST(ChannelConverted, FailuresNameTheFile)
 {
     TempTree tree;
     tree.file("in_voltage0_raw", "12\n").file("in_voltage_scale", "fast\n");
-    SysfsDir dir(tree.root());
-    Channel channel(dir, "in_voltage");
-    // Neither in_voltage1_input nor in_voltage1_raw: the raw file is named.
-    expectSystemError([&] { channel.getConverted(1); },
-                      "Unable to open file: " + tree.root() + "/in_voltage1_raw", ENOENT);
-    EXPECT_THROW(channel.getConverted(0), std::invalid_argument);
+    tree.file("in_voltage2_raw", "1\n").symlink("in_voltage2_scale", "in_voltage2_scale");
+    tree.file("in_voltage3_raw", "1\n").file("in_voltage3_offset/x", "");
+    SysfsDir own(tree.root());
+    ForwardingDir forwarding(tree.root());
+    for (SysfsDir* dir : {&own, static_cast<SysfsDir*>(&forwarding)}) {
+        Channel channel(*dir, "in_voltage");
+        // Neither in_voltage1_input nor in_voltage1_raw: the raw file is named.
+        expectSystemError([&] { channel.getConverted(1); },
+                          "Unable to open file: " + tree.root() + "/in_voltage1_raw", ENOENT);
+        EXPECT_THROW(channel.getConverted(0), std::invalid_argument);
+        // A scale that cannot be examined (a link to itself) is an error, not 1.
+        expectSystemError([&] { channel.getConverted(2); },
+                          "File does not exist: " + tree.root() + "/in_voltage2_scale", ELOOP);
+        // An offset that exists but cannot be read is an error too.
+        expectSystemError([&] { channel.getConverted(3); },
+                          "Unable to read from: " + tree.root() + "/in_voltage3_offset", EISDIR);
+    }
 }
 
 // A scale that cannot be examined is an error, never a silent 1.
