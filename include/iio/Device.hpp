@@ -185,8 +185,11 @@ public:
     /// @throws the exceptions of getCurrentTrigger() for the read-back.
     void setCurrentTrigger(const std::string& name);
 
-    /// Groups the directory's attribute files into channels and appends the
-    /// new ones to the list; the constructor runs it once for a DEVICE.
+    /// Groups the directory's attribute files into channels; the constructor
+    /// runs it once for a DEVICE. A later call rebuilds the list from the
+    /// directory as it is then, each channel once, and so invalidates
+    /// references to the earlier channels. When it throws, the list stays as
+    /// it was.
     /// @throws std::logic_error "Device has no directory" on a moved-from
     ///         Device.
     /// @throws what SysfsDir::listFiles() and the Channel constructor throw.

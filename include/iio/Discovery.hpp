@@ -20,15 +20,19 @@ public:
 
     /// Builds a Device for every entry of @p type in @p root followed by
     /// "/bus/iio/devices/", in directory order (names beginning with
-    /// "iio:device" for DEVICE, "trigger" for TRIGGER). No partial list is
-    /// ever returned.
+    /// "iio:device" for DEVICE, "trigger" for TRIGGER). An entry that is gone
+    /// by the time its Device is built (a device removed meanwhile: its
+    /// Device fails with ENOENT and the entry no longer exists, or its link
+    /// leads nowhere) is left out; otherwise no partial list is ever
+    /// returned.
     /// @throws std::invalid_argument "Discovery::getList: NUL byte in the name: "
     ///         and @p root when it holds a NUL byte, before anything is read.
     /// @throws std::invalid_argument "Unsupported device type: " and the value
     ///         for a type other than DEVICE and TRIGGER.
     /// @throws std::system_error "Unable to parse directory: " and the path
     ///         when the devices directory cannot be listed.
-    /// @throws what the Device constructor throws for any entry.
+    /// @throws what the Device constructor throws for any entry that still
+    ///         exists.
     static std::vector<Device> getList(Device::DevType type, const std::string& root);
 
     /// Returns the first entry of @p type below @p root whose name equals

@@ -61,17 +61,20 @@ public:
     /// nothing else is removed.
     /// @throws std::system_error "Unable to open file: " and the full path
     ///         when the file cannot be opened, "Unable to read from: " and the
-    ///         full path when it is empty or cannot be read.
+    ///         full path when it cannot be read (the read's errno) or is
+    ///         empty (ENODATA).
     /// @throws std::invalid_argument "SysfsDir::readValue: NUL byte in the
     ///         name: " and the full path when it holds a NUL byte.
     virtual std::string readValue(const std::string& name);
 
     /// Replaces the content of the file @p name with @p value, exactly as
-    /// given and without a newline; a missing file is created where the
-    /// directory allows it. Returns only once the file has accepted the value.
+    /// given and without a newline, in one write(2) (one store on sysfs); a
+    /// missing file is created where the directory allows it. Returns only
+    /// once the file has accepted the value.
     /// @throws std::system_error "Unable to open file: " and the full path
     ///         when the file cannot be opened or created, "Unable to write to: "
-    ///         and the full path when the file refuses the value.
+    ///         and the full path when the file refuses the value (the write's
+    ///         errno) or takes only part of it, or none (EIO).
     /// @throws std::invalid_argument "SysfsDir::writeValue: NUL byte in the
     ///         name: " and the full path when it holds a NUL byte; the value
     ///         itself may hold any bytes.

@@ -91,6 +91,9 @@ void Device::findChannels()
     // Each channel once, in the order in which its first file is listed: the
     // first piece of the file name, "_", and the second piece without the
     // digits that end it (in_voltage0_raw belongs to in_voltage).
+    // A later call rebuilds the list from the directory as it is then; the
+    // old list stays as it was when the listing or a channel fails.
+    std::vector<Channel> channels;
     std::set<std::string> created;
     for (const std::string& file : dir_->listFiles("*_*_*")) {
         if (!isChannelFile(file))
@@ -108,9 +111,10 @@ void Device::findChannels()
         name.append(first).append(1, '_').append(kind);
         if (created.count(name) != 0)
             continue;
-        channels_.emplace_back(*dir_, name);
+        channels.emplace_back(*dir_, name);
         created.insert(std::move(name));
     }
+    channels_ = std::move(channels);
 }
 
 } // namespace iio

@@ -4,7 +4,11 @@
 
 #include "sysfs/NulByte.hpp"
 
+#include <cerrno>
 #include <stdexcept>
+#include <system_error>
+
+#include <sys/stat.h>
 
 namespace iio {
 
@@ -23,6 +27,14 @@ const char* prefixOf(Device::DevType type)
     return kPrefixes[value];
 }
 
+// Whether the devices-directory entry path no longer exists (or leads
+// nowhere, as the link of a removed device does).
+bool entryIsGone(const std::string& path)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) != 0 && errno == ENOENT;
+}
+
 } // namespace
 
 std::vector<Device> Discovery::getList(Device::DevType type, const std::string& root)
@@ -34,8 +46,17 @@ std::vector<Device> Discovery::getList(Device::DevType type, const std::string& 
     std::vector<Device> devices;
     const std::vector<std::string> names = getFileList(devicesDir, pattern);
     devices.reserve(names.size());
-    for (const std::string& name : names)
-        devices.emplace_back(devicesDir + name, type);
+    for (const std::string& name : names) {
+        const std::string path = devicesDir + name;
+        try {
+            devices.emplace_back(path, type);
+        } catch (const std::system_error& error) {
+            // A device removed since the listing: its entry is gone, so it is
+            // no longer part of the list. Any other failure is the caller's.
+            if (error.code() != std::errc::no_such_file_or_directory || !entryIsGone(path))
+                throw;
+        }
+    }
     return devices;
 }
 

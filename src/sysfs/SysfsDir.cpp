@@ -85,8 +85,8 @@ std::string SysfsDir::readValue(const std::string& name)
         }
         line.append(buffer, count);
     }
-    if (!gotAny)
-        throwSystemError("Unable to read from: ", path);
+    if (!gotAny) // no call failed: the file held nothing
+        throwSystemError(ENODATA, "Unable to read from: ", path);
     return line;
 }
 
@@ -99,18 +99,19 @@ void SysfsDir::writeValue(const std::string& name, const std::string& value)
         throwSystemError("Unable to open file: ", path);
 
     // The value goes out in one write(2), which is where a sysfs attribute
-    // accepts or rejects it; the result of close() is checked as well.
-    const char* data = value.data();
-    std::size_t left = value.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd.get(), data, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+    // accepts or rejects it: one write is one store of the whole value, so a
+    // write that takes part of it, or none, is a failure and the rest is
+    // never sent as a store of its own. An empty value writes nothing. The
+    // result of close() is checked as well.
+    if (!value.empty()) {
+        ssize_t n = 0;
+        do {
+            n = ::write(fd.get(), value.data(), value.size());
+        } while (n < 0 && errno == EINTR);
+        if (n < 0)
             throwSystemError("Unable to write to: ", path);
-        }
-        data += n;
-        left -= static_cast<std::size_t>(n);
+        if (static_cast<std::size_t>(n) != value.size())
+            throwSystemError(EIO, "Unable to write to: ", path);
     }
     if (::close(fd.release()) != 0)
         throwSystemError("Unable to write to: ", path);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -349,12 +350,43 @@ TEST(DeviceMisuse, FindChannelsOnMovedFromDevice)
     EXPECT_EQ(channelNames(target), std::vector<std::string>{"in_voltage"});
 }
 
-TEST(DeviceMisuse, FindChannelsAgainOnlyAppends)
+TEST(DeviceGrouping, FindChannelsAgainRebuildsFromTheDirectoryAsItIsThen)
 {
-    Device device(fakeDevice({"in_voltage0_raw", "in_accel_x_raw"}).release(), Device::DEVICE, 0);
+    auto dir = fakeDevice({"in_voltage0_raw", "in_accel_x_raw"});
+    FakeDir* fake = dir.get();
+    Device device(dir.release(), Device::DEVICE, 0);
+    device.findChannels();
+    EXPECT_EQ(channelNames(device), (std::vector<std::string>{"in_voltage", "in_accel"}));
+
+    // New files: a new channel and a higher index; each channel once.
+    fake->with("in_temp_input", "21").with("in_voltage3_raw", "1");
     device.findChannels();
     EXPECT_EQ(channelNames(device),
-              (std::vector<std::string>{"in_voltage", "in_accel", "in_voltage", "in_accel"}));
+              (std::vector<std::string>{"in_voltage", "in_accel", "in_temp"}));
+    EXPECT_EQ(device.getChannel("voltage").getMaxIndex(), 3);
+
+    // A channel that cannot be built fails the run and leaves the list alone.
+    fake->with("out__x", "1"); // names the channel out_x, which has no entry
+    expectError<std::logic_error>([&] { device.findChannels(); },
+                                  "No entries found for the channel out_x");
+    EXPECT_EQ(channelNames(device),
+              (std::vector<std::string>{"in_voltage", "in_accel", "in_temp"}));
+}
+
+TEST(DeviceGrouping, FindChannelsAgainSeesRemovedFiles)
+{
+    TempTree tree;
+    tree.entry("iio:device0", "adc")
+        .attr("iio:device0", "in_voltage0_raw", "1\n")
+        .attr("iio:device0", "in_voltage5_raw", "1\n")
+        .attr("iio:device0", "in_accel_x_raw", "2\n");
+    Device device(tree.entryPath("iio:device0"), Device::DEVICE);
+    EXPECT_EQ(device.getChannel("voltage").getMaxIndex(), 5);
+    ASSERT_EQ(::unlink((tree.entryPath("iio:device0") + "/in_accel_x_raw").c_str()), 0);
+    ASSERT_EQ(::unlink((tree.entryPath("iio:device0") + "/in_voltage5_raw").c_str()), 0);
+    device.findChannels();
+    EXPECT_EQ(channelNames(device), std::vector<std::string>{"in_voltage"});
+    EXPECT_EQ(device.getChannel("voltage").getMaxIndex(), 0);
 }
 
 // ---------------------------------------------------------------------------

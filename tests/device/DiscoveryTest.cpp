@@ -9,6 +9,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <memory>
@@ -175,6 +176,26 @@ TEST(DiscoveryList, EntryThatCannotBeBuiltFailsTheCall)
         expectSystemError([&] { Discovery::findByName(sought, Device::DEVICE, tree.root()); },
                           "Unable to open file: " + missing, ENOENT);
     EXPECT_EQ(Discovery::getList(Device::TRIGGER, tree.root()).size(), 0U);
+}
+
+TEST(DiscoveryList, EntryGoneByTheTimeItsDeviceIsBuiltIsLeftOut)
+{
+    // A device removed after the listing: on sysfs its link disappears, or
+    // leads nowhere while it goes. Such an entry fails with ENOENT and no
+    // longer exists; the rest of the list stands.
+    TempTree tree;
+    addEntries(tree, {"iio:device0", "iio:device2"});
+    tree.symlink("bus/iio/devices/iio:device1", "../../../devices/removed/iio:device1");
+    const std::vector<Device> devices = Discovery::getList(Device::DEVICE, tree.root());
+    std::vector<std::string> expected = readdirOrderWithPrefix(tree.path("bus/iio/devices"), "iio:device");
+    expected.erase(std::find(expected.begin(), expected.end(), "iio:device1"));
+    EXPECT_EQ(namesOf(devices), expected);
+    EXPECT_EQ(Discovery::findByName("iio:device2", Device::DEVICE, tree.root()).getIdx(), 2U);
+
+    // An entry that exists but lost its name file still fails the call.
+    tree.dir("devices/removed/iio:device1");
+    expectSystemError([&] { Discovery::getList(Device::DEVICE, tree.root()); },
+                      "Unable to open file: " + tree.entryPath("iio:device1") + "/name", ENOENT);
 }
 
 TEST(DiscoveryList, EntriesAreNotFilteredByKind)

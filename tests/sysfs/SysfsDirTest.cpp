@@ -2,7 +2,9 @@
 #include <iio/SysfsDir.hpp>
 #include <iio/Utils.hpp>
 
+#include "support/ChildProcess.hpp"
 #include "support/FakeDir.hpp"
+#include "support/SyscallFaults.hpp"
 #include "support/SystemErrors.hpp"
 #include "support/TempTree.hpp"
 #include "support/Unprivileged.hpp"
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -19,6 +22,9 @@
 #include <vector>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -277,9 +283,13 @@ TEST(SysfsDirRead, EmptyFileCannotBeRead)
     TempTree tree;
     tree.file("empty", "");
     SysfsDir dir(tree.root());
-    // No system call fails here: the code is whatever errno holds.
-    expectSystemErrorWithAnyCode([&] { dir.readValue("empty"); },
-                                 "Unable to read from: " + tree.path("empty"));
+    // No system call fails here, so no errno left by an earlier call may
+    // stand in for the cause: the file had no data.
+    for (const int stale : {0, EXDEV}) {
+        errno = stale;
+        expectSystemError([&] { dir.readValue("empty"); },
+                          "Unable to read from: " + tree.path("empty"), ENODATA);
+    }
 }
 
 TEST(SysfsDirRead, EveryReadSeesTheCurrentContent)
@@ -338,6 +348,53 @@ TEST(SysfsDirWrite, ValueRefusedByTheFileIsReported)
     // An empty value writes nothing, so there is nothing to refuse.
     EXPECT_NO_THROW(dev.writeValue("full", ""));
     EXPECT_NO_THROW(dev.writeValue("null", "42"));
+}
+
+// A store that takes part of the value, or none of it, fails after one
+// write(2), never sending the rest as a second store; checked in a child whose
+// file size limit shortens the write (RLIMIT_FSIZE) or whose system call
+// filter makes it return 0.
+TEST(SysfsDirWrite, ShortOrEmptyWriteIsAFailureAfterOneWrite)
+{
+    TempTree tree;
+    const std::string path = tree.path("attr");
+    EXPECT_EQ(iio::test::runInChild([&]() -> std::string {
+                  ::signal(SIGXFSZ, SIG_IGN);
+                  rlimit limit{2, RLIM_INFINITY};
+                  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0)
+                      return "getrlimit failed";
+                  limit.rlim_cur = 2;
+                  if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                      return "setrlimit failed";
+                  SysfsDir dir(tree.root());
+                  std::string report;
+                  const long long writes = iio::test::ioCallsDuring("syscw", [&] {
+                      report = iio::test::describeSystemError(
+                          [&] { dir.writeValue("attr", "12345"); }, "Unable to write to: " + path,
+                          EIO);
+                  });
+                  if (report.empty() && writes >= 0 && writes != 1)
+                      report = std::to_string(writes) + " write calls";
+                  return report;
+              }),
+              "");
+    EXPECT_EQ(tree.read("attr"), "12");
+
+    if (!iio::test::kCanFilterSystemCalls)
+        GTEST_SKIP() << "no system call filter for this architecture";
+    EXPECT_EQ(iio::test::runInChild([&]() -> std::string {
+                  ::alarm(10); // a loop ends the child instead of the test run
+                  // The value's descriptor is the lowest free one: the probe's.
+                  const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+                  ::close(probe);
+                  if (!iio::test::writesReturnZero(probe))
+                      return std::string("cannot filter writes: ") + std::strerror(errno);
+                  SysfsDir dir(tree.root());
+                  return iio::test::describeSystemError([&] { dir.writeValue("attr", "12345"); },
+                                                        "Unable to write to: " + path, EIO);
+              }),
+              "");
+    EXPECT_EQ(tree.read("attr"), "");
 }
 
 // --- listFiles --------------------------------------------------------------
