@@ -11,11 +11,15 @@
 #include "ls/Listing.hpp"
 #include "ls/Options.hpp"
 #include "ls/TextOutput.hpp"
+#include "ls/Watch.hpp"
+
+#include <iio/DeviceMonitor.hpp>
 
 #include <unistd.h>
 
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +52,23 @@ int main(int argc, char** argv)
         return usageError(parsed.usageError);
     const merrowls::Options& options = parsed.options;
 
+    // A watch listens before it lists, so that no arrival in between is missed.
+    std::optional<iio::DeviceMonitor> monitor;
+    int stopFd = -1;
+    if (options.watch) {
+        stopFd = merrowls::openStopSignals();
+        if (stopFd < 0) {
+            reportError("cannot receive SIGINT and SIGTERM");
+            return 1;
+        }
+        try {
+            monitor.emplace(options.root);
+        } catch (const std::exception& error) {
+            reportError(error.what());
+            return 1;
+        }
+    }
+
     merrowls::Listing listing;
     try {
         listing = merrowls::gatherListing(options.root, options.values, options.converted);
@@ -59,7 +80,8 @@ int main(int argc, char** argv)
         reportError(failure.path + ": " + failure.message);
 
     if (options.json) {
-        merrowls::printJson(std::cout, listing, options.root, options.values, options.converted);
+        merrowls::printJson(std::cout, listing, options.root, options.values, options.converted,
+                            options.watch);
     } else {
         const bool escape = options.escape || ::isatty(STDOUT_FILENO) == 1;
         merrowls::printText(std::cout, listing, options.values, escape, options.converted);
@@ -68,5 +90,12 @@ int main(int argc, char** argv)
         reportError("cannot write to standard output");
         return 1;
     }
-    return listing.failures.empty() ? 0 : 1;
+    const int status = listing.failures.empty() ? 0 : 1;
+    if (monitor) {
+        const int watched =
+            merrowls::watchChanges(*monitor, stopFd, merrowls::knownEntries(listing), options);
+        ::close(stopFd);
+        return watched != 0 ? watched : status;
+    }
+    return status;
 }

@@ -53,7 +53,7 @@ Json channelJson(const ChannelInfo& channel, bool values, bool converted)
 } // namespace
 
 void printJson(std::ostream& out, const Listing& listing, const std::string& root, bool values,
-               bool converted)
+               bool converted, bool oneLine)
 {
     Json devices = Json::array();
     for (const Entry& device : listing.devices) {
@@ -78,7 +78,7 @@ void printJson(std::ostream& out, const Listing& listing, const std::string& roo
     for (const Entry& trigger : listing.triggers)
         triggers.push_back({{"index", trigger.index}, {"name", trigger.name}});
     const Json document = {{"root", root}, {"devices", devices}, {"triggers", triggers}};
-    out << document.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+    out << document.dump(oneLine ? -1 : 2, ' ', false, Json::error_handler_t::replace) << '\n';
 }
 
 } // namespace merrowls

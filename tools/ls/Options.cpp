@@ -4,7 +4,7 @@
 namespace merrowls {
 
 const char* const usageText =
-    "Usage: merrow-ls [--root DIR] [--values] [--converted] [--json] [--escape]\n"
+    "Usage: merrow-ls [--root DIR] [--values] [--converted] [--json] [--escape] [--watch]\n"
     "List the IIO devices and triggers below a sysfs root.\n"
     "\n"
     "  --root DIR  the sysfs root to read (default /sys); also --root=DIR\n"
@@ -15,10 +15,15 @@ const char* const usageText =
     "  --json      print one JSON document instead of text\n"
     "  --escape    write control characters in names and values as \\xNN\n"
     "              (the default when standard output is a terminal)\n"
+    "  --watch     after the listing, print a line for each device or trigger\n"
+    "              that arrives (+ iio:device7 ads1015) or goes (- iio:device7),\n"
+    "              until interrupted; with --json one JSON object per line\n"
     "  --help      print this help and exit\n"
     "\n"
     "Exit status: 0 everything listed, 1 listed with failures (each reported on\n"
-    "stderr; nothing listed when the devices directory cannot be read), 2 bad usage.\n";
+    "stderr; nothing listed when the devices directory cannot be read), 2 bad usage.\n"
+    "A watch ended by SIGINT or SIGTERM exits with the listing's status; one that\n"
+    "fails exits with 1.\n";
 
 ParsedArguments parseArguments(const std::vector<std::string>& args)
 {
@@ -38,6 +43,8 @@ ParsedArguments parseArguments(const std::vector<std::string>& args)
             options.json = true;
         } else if (arg == "--escape") {
             options.escape = true;
+        } else if (arg == "--watch") {
+            options.watch = true;
         } else if (arg == "--root") {
             if (i + 1 == args.size()) {
                 parsed.usageError = "option '--root' needs a directory";

@@ -13,6 +13,7 @@ struct Options {
     bool json = false;
     bool converted = false; ///< --converted: each channel's values in its unit
     bool escape = false; ///< --escape given; a terminal on stdout escapes as well
+    bool watch = false;  ///< --watch: after the listing, print arrivals and departures
 };
 
 /// The outcome of reading the command line: options to run with, a request
