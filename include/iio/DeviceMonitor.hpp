@@ -45,6 +45,8 @@ public:
     ///        "/sys" only changes where arrivals are awaited and
     ///        DeviceEvent::path).
     /// @param arrivalBound how long an arrival waits for its "name" file.
+    /// @throws std::invalid_argument "DeviceMonitor: NUL byte in the name: "
+    ///         and @p root when it holds a NUL byte.
     /// @throws std::system_error "Unable to open socket: " or "Unable to bind
     ///         socket: " followed by "NETLINK_KOBJECT_UEVENT" when the kernel
     ///         refuses.

@@ -28,6 +28,8 @@ class MERROW_EXPORT DeviceSet {
 public:
     /// Builds a Device for every device and trigger below @p root, as
     /// Discovery::getList() does for each type.
+    /// @throws std::invalid_argument "DeviceSet: NUL byte in the name: " and
+    ///         @p root when it holds a NUL byte.
     /// @throws the exceptions of Discovery::getList().
     explicit DeviceSet(const std::string& root);
 

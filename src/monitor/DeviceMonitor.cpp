@@ -3,6 +3,7 @@
 
 #include "monitor/UeventReader.hpp"
 #include "sysfs/FileDescriptor.hpp"
+#include "sysfs/NulByte.hpp"
 #include "sysfs/SystemError.hpp"
 
 #include <linux/netlink.h>
@@ -36,6 +37,7 @@ int openUeventSocket()
 
 DeviceMonitor::DeviceMonitor(const std::string& root, std::chrono::milliseconds arrivalBound)
 {
+    refuseNulByte("DeviceMonitor", root);
     FileDescriptor fd(openUeventSocket());
     reader_ = std::make_unique<UeventReader>(fd.get(), root, arrivalBound, Senders::KERNEL);
     fd.release();

@@ -2,6 +2,8 @@
 #include <iio/DeviceSet.hpp>
 #include <iio/Utils.hpp>
 
+#include "sysfs/NulByte.hpp"
+
 #include <cerrno>
 #include <system_error>
 
@@ -21,6 +23,7 @@ bool isGone(const std::system_error& error)
 
 DeviceSet::DeviceSet(const std::string& root) : root_(root)
 {
+    refuseNulByte("DeviceSet", root_);
     refresh();
 }
 

@@ -143,6 +143,16 @@ TEST(DeviceMonitor, MovedFromMonitorThrowsAndTheSocketMovesAlong)
     EXPECT_EQ(first.getFd(), fd);
 }
 
+TEST(DeviceMonitor, RootWithANulByteIsRefused)
+{
+    try {
+        DeviceMonitor monitor(std::string("/sys\0x", 6));
+        ADD_FAILURE() << "no exception";
+    } catch (const std::invalid_argument& error) {
+        EXPECT_EQ(std::string(error.what()), "DeviceMonitor: NUL byte in the name: /sys\\x00x");
+    }
+}
+
 TEST(DeviceMonitor, ClosesItsSocket)
 {
     int fd = -1;

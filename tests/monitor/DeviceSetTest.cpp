@@ -156,6 +156,18 @@ TEST_F(DeviceSetTest, FailedArrivalLeavesTheSetUnchanged)
     EXPECT_EQ(held(set), before);
 }
 
+TEST(DeviceSet, RootWithANulByteIsRefused)
+{
+    TempTree tree;
+    tree.entry("iio:device0", "ads1015");
+    try {
+        DeviceSet set(tree.root() + std::string("\0x", 2));
+        ADD_FAILURE() << "no exception";
+    } catch (const std::invalid_argument& error) {
+        EXPECT_EQ(std::string(error.what()), "DeviceSet: NUL byte in the name: " + tree.root() + "\\x00x");
+    }
+}
+
 TEST(DeviceSet, MissingDevicesDirectoryFailsWithItsPath)
 {
     TempTree tree;

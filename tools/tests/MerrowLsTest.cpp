@@ -717,7 +717,7 @@ TEST(MerrowLsHelp, PrintsUsageOnStdoutAndSucceeds)
     const Result result = run({"--root", "/nonexistent-merrow-root", "--help"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out.rfind("Usage: merrow-ls [--root DIR] [--values] [--converted] [--json] [--escape]\n", 0), 0U)
+    EXPECT_EQ(result.out.rfind("Usage: merrow-ls [--root DIR] [--values] [--converted] [--json] [--escape] [--watch]\n", 0), 0U)
         << result.out;
 }
 
