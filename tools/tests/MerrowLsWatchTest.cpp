@@ -108,10 +108,18 @@ TEST(MerrowLsWatch, JsonListingIsOneLine)
     ::close(watch.out);
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
-    const nlohmann::json document = nlohmann::json::parse(out);
-    EXPECT_EQ(document["root"], MERROW_SAMPLE_ROOT);
-    EXPECT_EQ(document["devices"].size(), 3U);
-    EXPECT_EQ(document["triggers"][0]["name"], "sysfstrig0");
+
+    // The same document as without --watch, there indented over many lines.
+    const Watch plain = startWatch({"--root", MERROW_SAMPLE_ROOT, "--json"});
+    ASSERT_GT(plain.pid, 0);
+    const std::string indented = readUntil(plain.out, "\n}\n");
+    ::close(plain.out);
+    int status = 0;
+    ::waitpid(plain.pid, &status, 0);
+    ASSERT_TRUE(nlohmann::json::accept(out)) << out;
+    ASSERT_TRUE(nlohmann::json::accept(indented)) << indented;
+    EXPECT_EQ(nlohmann::json::parse(out), nlohmann::json::parse(indented));
+    EXPECT_EQ(nlohmann::json::parse(out)["root"], MERROW_SAMPLE_ROOT);
 }
 
 } // namespace
