@@ -30,7 +30,8 @@ endif()
 
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${stage})
 foreach(header IN ITEMS merrow.hpp Channel.hpp Device.hpp Discovery.hpp Export.hpp InfoIOException.hpp
-                        InfoReader.hpp InfoWriter.hpp SysfsDir.hpp Utils.hpp)
+                        InfoReader.hpp InfoWriter.hpp SysfsDir.hpp Utils.hpp
+                        Buffer.hpp Capture.hpp ScanElement.hpp ScanLayout.hpp ScanType.hpp)
   if(NOT EXISTS ${stage}/include/iio/${header})
     message(FATAL_ERROR "not installed: include/iio/${header}")
   endif()

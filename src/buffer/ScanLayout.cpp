@@ -1,0 +1,240 @@
+// SPDX-License-Identifier: MIT
+#include <iio/ScanLayout.hpp>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace iio {
+
+namespace {
+
+std::size_t alignUp(std::size_t value, std::size_t alignment)
+{
+    return (value + alignment - 1) / alignment * alignment;
+}
+
+// How one word becomes a value: (word >> shift) & mask, then sign extension
+// by (v ^ sign) - sign, where sign is the value's top bit (0 for unsigned).
+struct Decode {
+    unsigned int shift;
+    std::uint64_t mask;
+    std::uint64_t sign;
+};
+
+Decode decodeOf(const ScanType& type)
+{
+    Decode decode{};
+    decode.shift = type.shift;
+    decode.mask = type.realBits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << type.realBits) - 1;
+    decode.sign = type.isSigned ? std::uint64_t{1} << (type.realBits - 1) : 0;
+    return decode;
+}
+
+template <typename Word>
+Word byteSwap(Word word)
+{
+    if constexpr (sizeof(Word) == 1)
+        return word;
+    else if constexpr (sizeof(Word) == 2)
+        return __builtin_bswap16(word);
+    else if constexpr (sizeof(Word) == 4)
+        return __builtin_bswap32(word);
+    else
+        return __builtin_bswap64(word);
+}
+
+constexpr bool hostIsBigEndian = __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__;
+
+template <typename Word, bool Swap>
+std::int64_t decodeAt(const unsigned char* at, const Decode& decode)
+{
+    Word word;
+    std::memcpy(&word, at, sizeof word);
+    if constexpr (Swap)
+        word = byteSwap(word);
+    const std::uint64_t bits = (static_cast<std::uint64_t>(word) >> decode.shift) & decode.mask;
+    return static_cast<std::int64_t>((bits ^ decode.sign) - decode.sign);
+}
+
+// One column: the word at @p first, then every @p stride bytes, to out[0],
+// out[outStride], ... Sink turns the raw value into what is stored.
+template <typename Word, bool Swap, typename Out, typename Sink>
+void column(const unsigned char* first, std::size_t stride, std::size_t count, const Decode& decode, Out* out,
+            std::size_t outStride, Sink sink)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        out[i * outStride] = sink(decodeAt<Word, Swap>(first + i * stride, decode));
+}
+
+template <typename Out, typename Sink>
+void decodeColumn(const ScanType& type, const unsigned char* first, std::size_t stride, std::size_t count,
+                  Out* out, std::size_t outStride, Sink sink)
+{
+    const Decode decode = decodeOf(type);
+    const bool swap = type.bigEndian != hostIsBigEndian;
+    switch (type.storageBits) {
+    case 8:
+        column<std::uint8_t, false>(first, stride, count, decode, out, outStride, sink);
+        break;
+    case 16:
+        if (swap)
+            column<std::uint16_t, true>(first, stride, count, decode, out, outStride, sink);
+        else
+            column<std::uint16_t, false>(first, stride, count, decode, out, outStride, sink);
+        break;
+    case 32:
+        if (swap)
+            column<std::uint32_t, true>(first, stride, count, decode, out, outStride, sink);
+        else
+            column<std::uint32_t, false>(first, stride, count, decode, out, outStride, sink);
+        break;
+    default:
+        if (swap)
+            column<std::uint64_t, true>(first, stride, count, decode, out, outStride, sink);
+        else
+            column<std::uint64_t, false>(first, stride, count, decode, out, outStride, sink);
+        break;
+    }
+}
+
+constexpr auto rawValue = [](std::int64_t raw) { return raw; };
+
+// (raw + offset) * scale of the field's element.
+auto scaledValue(const ScanLayout::Field& field)
+{
+    return [offset = field.element.offset, scale = field.element.scale](std::int64_t raw) {
+        return (static_cast<double>(raw) + offset) * scale;
+    };
+}
+
+// Every repeat of field @p field, each a column of its own.
+template <typename Out, typename Sink>
+void decodeField(const ScanLayout::Field& field, std::size_t scanSize, const void* scans, std::size_t count,
+                 Out* out, std::size_t outStride, Sink sink)
+{
+    const ScanType& type = field.element.type;
+    const auto* first = static_cast<const unsigned char*>(scans) + field.offset;
+    for (unsigned int k = 0; k < type.repeat; ++k)
+        decodeColumn(type, first + k * type.getWordBytes(), scanSize, count, out + k, outStride, sink);
+}
+
+} // namespace
+
+ScanLayout::ScanLayout(std::vector<ScanElement> elements)
+{
+    std::stable_sort(elements.begin(), elements.end(),
+                     [](const ScanElement& a, const ScanElement& b) { return a.index < b.index; });
+    std::size_t largest = 1;
+    fields_.reserve(elements.size());
+    for (ScanElement& element : elements) {
+        if (!fields_.empty() && fields_.back().element.index == element.index)
+            throw std::invalid_argument("Duplicate scan index: " + element.name);
+        if (!element.type.isValid())
+            throw std::invalid_argument("Invalid scan type: " + element.name);
+        const std::size_t word = element.type.getWordBytes();
+        const std::size_t offset = alignUp(scanSize_, word);
+        scanSize_ = offset + element.type.getBytes();
+        largest = std::max(largest, word);
+        const std::size_t column = columns_;
+        columns_ += element.type.repeat;
+        fields_.push_back(Field{std::move(element), offset, column});
+    }
+    scanSize_ = alignUp(scanSize_, largest);
+}
+
+std::size_t ScanLayout::getScanSize() const noexcept
+{
+    return scanSize_;
+}
+
+const std::vector<ScanLayout::Field>& ScanLayout::getFields() const noexcept
+{
+    return fields_;
+}
+
+std::size_t ScanLayout::getColumnCount() const noexcept
+{
+    return columns_;
+}
+
+std::vector<std::string> ScanLayout::getColumnNames() const
+{
+    std::vector<std::string> names;
+    names.reserve(columns_);
+    for (const Field& field : fields_) {
+        if (field.element.type.repeat <= 1) {
+            names.push_back(field.element.name);
+            continue;
+        }
+        for (unsigned int k = 0; k < field.element.type.repeat; ++k)
+            names.push_back(field.element.name + "[" + std::to_string(k) + "]");
+    }
+    return names;
+}
+
+std::size_t ScanLayout::findField(const std::string& name) const
+{
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        if (fields_[i].element.name == name)
+            return i;
+    }
+    throw std::invalid_argument("No scan element named " + name);
+}
+
+void ScanLayout::extract(std::size_t field, const void* scans, std::size_t count, std::int64_t* out) const noexcept
+{
+    const Field& f = fields_[field];
+    decodeField(f, scanSize_, scans, count, out, f.element.type.repeat, rawValue);
+}
+
+void ScanLayout::extractScaled(std::size_t field, const void* scans, std::size_t count, double* out) const noexcept
+{
+    const Field& f = fields_[field];
+    decodeField(f, scanSize_, scans, count, out, f.element.type.repeat, scaledValue(f));
+}
+
+void ScanLayout::demultiplex(const void* scans, std::size_t count, std::int64_t* out) const noexcept
+{
+    for (const Field& f : fields_)
+        decodeField(f, scanSize_, scans, count, out + f.column, columns_, rawValue);
+}
+
+void ScanLayout::demultiplexScaled(const void* scans, std::size_t count, double* out) const noexcept
+{
+    for (const Field& f : fields_)
+        decodeField(f, scanSize_, scans, count, out + f.column, columns_, scaledValue(f));
+}
+
+namespace {
+
+std::size_t wholeScans(const std::vector<std::uint8_t>& scans, std::size_t scanSize)
+{
+    if (scanSize == 0 || scans.size() % scanSize != 0)
+        throw std::invalid_argument("Not a whole number of scans");
+    return scans.size() / scanSize;
+}
+
+} // namespace
+
+std::vector<std::int64_t> ScanLayout::extract(std::size_t field, const std::vector<std::uint8_t>& scans) const
+{
+    if (field >= fields_.size())
+        throw std::out_of_range("No such scan field");
+    const std::size_t count = wholeScans(scans, scanSize_);
+    std::vector<std::int64_t> values(count * fields_[field].element.type.repeat);
+    extract(field, scans.data(), count, values.data());
+    return values;
+}
+
+std::vector<double> ScanLayout::extractScaled(std::size_t field, const std::vector<std::uint8_t>& scans) const
+{
+    if (field >= fields_.size())
+        throw std::out_of_range("No such scan field");
+    const std::size_t count = wholeScans(scans, scanSize_);
+    std::vector<double> values(count * fields_[field].element.type.repeat);
+    extractScaled(field, scans.data(), count, values.data());
+    return values;
+}
+
+} // namespace iio
