@@ -98,11 +98,12 @@ public:
     ///         trigger).
     std::string getTrigger() const;
 
-    /// Writes @p name to `trigger/current_trigger` and reads it back.
+    /// Writes @p name to `trigger/current_trigger` (a newline for an empty
+    /// name, which detaches the trigger) and reads it back.
     /// @throws std::system_error naming the file when the write fails, and
-    ///         with EINVAL "Trigger not attached: " and the file's path when
-    ///         the device then reports another trigger (the kernel accepts an
-    ///         unknown name and detaches the trigger).
+    ///         with EINVAL "Unable to write to: " and the file's path when the
+    ///         device then reports another trigger (the kernel takes an
+    ///         unknown name without error and detaches the trigger).
     void setTrigger(const std::string& name) const;
 
     /// Returns the path of the device's character device: /dev/iio:deviceN

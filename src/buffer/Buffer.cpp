@@ -205,10 +205,11 @@ std::string Buffer::getTrigger() const
 
 void Buffer::setTrigger(const std::string& name) const
 {
-    SysfsDir(devicePath_ + "/trigger").writeValue("current_trigger", name);
+    // An empty write never reaches the driver; a newline detaches.
+    SysfsDir(devicePath_ + "/trigger").writeValue("current_trigger", name.empty() ? "\n" : name);
     const std::string path = devicePath_ + "/trigger/current_trigger";
     if (readWholeValue(path) != name)
-        throwSystemError(EINVAL, "Trigger not attached: ", path);
+        throwSystemError(EINVAL, "Unable to write to: ", path);
 }
 
 std::string Buffer::findNode() const

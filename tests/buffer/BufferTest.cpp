@@ -201,6 +201,9 @@ TEST(BufferTrigger, ReadsEmptyAsNoneAndChecksWhatIsAttached)
     buffer.setTrigger("ads1015-dev0");
     EXPECT_EQ(fixture.read("trigger/current_trigger"), "ads1015-dev0");
     EXPECT_EQ(buffer.getTrigger(), "ads1015-dev0");
+    buffer.setTrigger("");
+    EXPECT_EQ(fixture.read("trigger/current_trigger"), "\n"); // what reaches the driver
+    EXPECT_EQ(buffer.getTrigger(), "");
 
     iio::test::TempTree tree;
     tree.entry("iio:device0", "no-trigger");
