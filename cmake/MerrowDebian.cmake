@@ -63,15 +63,20 @@ else()
     FORMAT raw COMPRESSION GZip COMPRESSION_LEVEL 9)
 endif()
 
-# The two files go into the package only, not into a `cmake --install`: CPack
-# runs this script with DESTDIR set to its staging directory, which
-# file(INSTALL) puts before the absolute destination.
-file(WRITE ${merrow_debian_dir}/install-docs.cmake
-"file(INSTALL \"${merrow_debian_dir}/copyright\" \"${merrow_debian_dir}/changelog.gz\"
-  DESTINATION \"${CPACK_PACKAGING_INSTALL_PREFIX}/share/doc/${CPACK_PACKAGE_NAME}\"
-  FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-")
-set(CPACK_INSTALL_SCRIPTS ${merrow_debian_dir}/install-docs.cmake)
+# The two files go into each package only, not into a `cmake --install`:
+# cpack installs every component by name, which takes in the files that are
+# excluded from a full installation.
+foreach(merrow_doc_package IN ITEMS libmerrow python3-merrow)
+  if(merrow_doc_package STREQUAL "python3-merrow")
+    set(merrow_doc_component python)
+  else()
+    set(merrow_doc_component runtime)
+  endif()
+  install(FILES ${merrow_debian_dir}/copyright ${merrow_debian_dir}/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${merrow_doc_package}
+    PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+    COMPONENT ${merrow_doc_component} EXCLUDE_FROM_ALL)
+endforeach()
 
 # The loader's cache is refreshed by dpkg's trigger; the shlibs file tells
 # packages built against the library which version they need.
@@ -84,28 +89,15 @@ if(MERROW_READELF)
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 endif()
 
-# The Python module, when built, ties the package to the interpreter's minor
-# version. Whether it is built is known only at the end of the configuration,
-# so the dependency is written then, into a file that cpack reads.
+# The Python module, when built, is a package of its own (python3-merrow);
+# whether it is built, and which install components exist, is known only at
+# the end of the configuration, so the package settings are written then, into
+# a file that cpack reads.
+include(${CMAKE_CURRENT_LIST_DIR}/MerrowPythonPackage.cmake)
 set(CPACK_PROJECT_CONFIG_FILE ${merrow_debian_dir}/cpack-project.cmake)
-function(merrow_debian_late_depends)
-  set(depends "")
-  if(TARGET merrow_python AND Python3_EXECUTABLE)
-    execute_process(
-      COMMAND ${Python3_EXECUTABLE} -c "import sys; v = sys.version_info; print(f'python3 (>= {v[0]}.{v[1]}~), python3 (<< {v[0]}.{v[1] + 1})')"
-      OUTPUT_VARIABLE depends OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rc)
-    if(NOT rc EQUAL 0)
-      message(FATAL_ERROR "${Python3_EXECUTABLE} could not tell its version for the Debian package")
-    endif()
-  endif()
+function(merrow_debian_late_config)
+  merrow_python_package_config(config)
   file(WRITE ${CMAKE_BINARY_DIR}/debian/cpack-project.cmake
-"# Written at the end of the configuration: dependencies known only then.
-set(merrow_late_depends \"${depends}\")
-if(merrow_late_depends AND CPACK_DEBIAN_PACKAGE_DEPENDS)
-  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS \", \${merrow_late_depends}\")
-elseif(merrow_late_depends)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS \"\${merrow_late_depends}\")
-endif()
-")
+    "# Written at the end of the configuration: the packages and their components.\n${config}")
 endfunction()
-cmake_language(DEFER CALL merrow_debian_late_depends)
+cmake_language(DEFER CALL merrow_debian_late_config)
