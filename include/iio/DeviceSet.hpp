@@ -27,7 +27,8 @@ namespace iio {
 class MERROW_EXPORT DeviceSet {
 public:
     /// Builds a Device for every device and trigger below @p root, as
-    /// Discovery::getList() does for each type.
+    /// Discovery::getList() does for each type (leaving out entries removed
+    /// while they are read).
     /// @throws std::invalid_argument "DeviceSet: NUL byte in the name: " and
     ///         @p root when it holds a NUL byte.
     /// @throws the exceptions of Discovery::getList().
@@ -35,9 +36,9 @@ public:
 
     /// Applies @p event: ADDED builds (or builds afresh) the entry's Device
     /// from ROOT/bus/iio/devices/ENTRY, REMOVED drops it, LOST lists the root
-    /// afresh. An entry that has gone again before it could be read (its
-    /// directory or "name" file no longer exists) is dropped, since its
-    /// REMOVED event follows.
+    /// afresh. An entry that has gone again before it could be read (the
+    /// entry itself no longer exists) is dropped, since its REMOVED event
+    /// follows; as in Discovery::getList, any other failure is thrown.
     /// @throws what the Device constructor or refresh() throws for other
     ///         failures; the set is then unchanged.
     void apply(const DeviceEvent& event);

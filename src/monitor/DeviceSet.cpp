@@ -4,19 +4,30 @@
 
 #include "sysfs/NulByte.hpp"
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <optional>
 #include <system_error>
 
 namespace iio {
 
 namespace {
 
-// Whether @p error says that the file or directory is gone: the entry was
-// removed while it was being read.
-bool isGone(const std::system_error& error)
+// The Device of the entry at @p path, or nothing when the entry itself is
+// gone (removed since it was announced or listed; its departure follows).
+// Any other failure is the caller's, as in Discovery::getList.
+std::optional<Device> buildEntry(const std::string& path, Device::DevType type)
 {
-    return error.code() == std::error_code(ENOENT, std::generic_category()) ||
-           error.code() == std::error_code(ENODEV, std::generic_category());
+    try {
+        return Device(path, type);
+    } catch (const std::system_error& error) {
+        struct stat status {};
+        if (error.code() != std::errc::no_such_file_or_directory ||
+            ::stat(path.c_str(), &status) == 0 || errno != ENOENT)
+            throw;
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -35,7 +46,8 @@ void DeviceSet::refresh()
     for (const Device::DevType type : {Device::DEVICE, Device::TRIGGER}) {
         const char* pattern = type == Device::DEVICE ? "iio:device*" : "trigger*";
         for (const std::string& name : getFileList(devicesDir, pattern))
-            entries.emplace(name, Device(devicesDir + name, type));
+            if (std::optional<Device> device = buildEntry(devicesDir + name, type))
+                entries.emplace(name, std::move(*device));
     }
     entries_ = std::move(entries);
 }
@@ -44,14 +56,10 @@ void DeviceSet::apply(const DeviceEvent& event)
 {
     switch (event.kind) {
     case DeviceEvent::ADDED:
-        try {
-            Device device(root_ + "/bus/iio/devices/" + event.entry, event.type);
-            entries_.insert_or_assign(event.entry, std::move(device));
-        } catch (const std::system_error& error) {
-            if (!isGone(error))
-                throw;
+        if (std::optional<Device> device = buildEntry(root_ + "/bus/iio/devices/" + event.entry, event.type))
+            entries_.insert_or_assign(event.entry, std::move(*device));
+        else
             entries_.erase(event.entry);
-        }
         break;
     case DeviceEvent::REMOVED:
         entries_.erase(event.entry);

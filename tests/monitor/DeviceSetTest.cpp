@@ -107,9 +107,13 @@ TEST_F(DeviceSetTest, FollowsASequenceOfEvents)
     EXPECT_EQ(set.getEntries().at("trigger3").getDevType(), Device::TRIGGER);
 
     // Events that were dropped: the set catches up by listing afresh.
+    // An entry whose link leads nowhere, as a removed device's does, is
+    // left out as by a discovery.
     removeEntry("iio:device1");
     tree_.entry("iio:device4", "ina226");
+    tree_.symlink("bus/iio/devices/iio:device5", "../../../devices/gone/iio:device5");
     set.apply(event(DeviceEvent::LOST, ""));
+    EXPECT_EQ(set.getEntries().count("iio:device5"), 0U);
     EXPECT_EQ(held(set), discovered(tree_.root())) << "after LOST";
 
     // A departure of an entry the set never held changes nothing.
@@ -125,10 +129,11 @@ TEST_F(DeviceSetTest, ArrivalOfAnEntryThatIsGoneAgain)
     set.apply(event(DeviceEvent::ADDED, "iio:device7"));
     EXPECT_EQ(set.getEntries().count("iio:device7"), 0U);
 
-    tree_.dir("bus/iio/devices/iio:device8"); // its name file is not there (yet)
-    set.apply(event(DeviceEvent::ADDED, "iio:device8"));
-    EXPECT_EQ(set.getEntries().count("iio:device8"), 0U);
-    removeEntry("iio:device8");
+    // A held entry announced again after it went: dropped as well.
+    removeEntry("iio:device1");
+    set.apply(event(DeviceEvent::ADDED, "iio:device1"));
+    EXPECT_EQ(set.getEntries().count("iio:device1"), 0U);
+    tree_.entry("iio:device1", "bmp280");
 
     set.apply(event(DeviceEvent::ADDED, "iio:device1"));
     set.apply(event(DeviceEvent::ADDED, "iio:device1"));
@@ -144,6 +149,13 @@ TEST_F(DeviceSetTest, FailedArrivalLeavesTheSetUnchanged)
     tree_.dir("bus/iio/devices/iio:device5/name"); // a directory where the name file belongs
     EXPECT_THROW(set.apply(event(DeviceEvent::ADDED, "iio:device5")), std::system_error);
     EXPECT_EQ(held(set), before);
+
+    // An entry that is there without its name file is no entry gone: a set
+    // that dropped it would miss it for good once the file appears.
+    tree_.dir("bus/iio/devices/iio:device8");
+    EXPECT_THROW(set.apply(event(DeviceEvent::ADDED, "iio:device8")), std::system_error);
+    EXPECT_EQ(held(set), before);
+    removeEntry("iio:device8");
 
     // Renewing a held entry that fails keeps the old one.
     removeEntry("iio:device1");
