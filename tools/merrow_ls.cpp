@@ -10,6 +10,7 @@
 #include "ls/JsonOutput.hpp"
 #include "ls/Listing.hpp"
 #include "ls/Options.hpp"
+#include "ls/Snapshot.hpp"
 #include "ls/TextOutput.hpp"
 #include "ls/Watch.hpp"
 
@@ -38,6 +39,35 @@ int usageError(const std::string& message)
     return 2;
 }
 
+std::string count(unsigned int n, const char* what)
+{
+    return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
+// --snapshot: the copy, then one line of what it holds.
+int runSnapshot(const merrowls::Options& options)
+{
+    merrowls::SnapshotSummary summary;
+    try {
+        summary = merrowls::takeSnapshot(options.root, options.snapshot);
+    } catch (const std::exception& error) {
+        reportError(error.what());
+        return 1;
+    }
+    std::cout << "snapshot of " << merrowls::escapeControls(options.root) << " in "
+              << merrowls::escapeControls(options.snapshot) << ": " << count(summary.devices, "device") << ", "
+              << count(summary.triggers, "trigger") << ", " << count(summary.files, "file");
+    if (!summary.unreadable.empty())
+        std::cout << "; " << summary.unreadable.size() << " unreadable, listed in "
+                  << merrowls::escapeControls(summary.manifest);
+    std::cout << '\n';
+    if (!std::cout.flush()) {
+        reportError("cannot write to standard output");
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -51,6 +81,8 @@ int main(int argc, char** argv)
     if (!parsed.usageError.empty())
         return usageError(parsed.usageError);
     const merrowls::Options& options = parsed.options;
+    if (!options.snapshot.empty())
+        return runSnapshot(options);
 
     // A watch listens before it lists, so that no arrival in between is missed.
     std::optional<iio::DeviceMonitor> monitor;

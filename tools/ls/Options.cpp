@@ -5,6 +5,7 @@ namespace merrowls {
 
 const char* const usageText =
     "Usage: merrow-ls [--root DIR] [--values] [--converted] [--json] [--escape] [--watch]\n"
+    "       merrow-ls [--root DIR] --snapshot DIR\n"
     "List the IIO devices and triggers below a sysfs root.\n"
     "\n"
     "  --root DIR  the sysfs root to read (default /sys); also --root=DIR\n"
@@ -18,6 +19,9 @@ const char* const usageText =
     "  --watch     after the listing, print a line for each device or trigger\n"
     "              that arrives (+ iio:device7 ads1015) or goes (- iio:device7),\n"
     "              until interrupted; with --json one JSON object per line\n"
+    "  --snapshot DIR  copy the IIO tree with every readable value into DIR,\n"
+    "              a replayable root for --root; unreadable files are listed\n"
+    "              in DIR/snapshot-manifest.txt\n"
     "  --help      print this help and exit\n"
     "\n"
     "Exit status: 0 everything listed, 1 listed with failures (each reported on\n"
@@ -53,6 +57,22 @@ ParsedArguments parseArguments(const std::vector<std::string>& args)
             options.root = args[++i];
         } else if (arg.rfind("--root=", 0) == 0) {
             options.root = arg.substr(7);
+        } else if (arg == "--snapshot") {
+            if (i + 1 == args.size()) {
+                parsed.usageError = "option '--snapshot' needs a directory";
+                return parsed;
+            }
+            options.snapshot = args[++i];
+            if (options.snapshot.empty()) {
+                parsed.usageError = "the snapshot directory must not be empty";
+                return parsed;
+            }
+        } else if (arg.rfind("--snapshot=", 0) == 0) {
+            options.snapshot = arg.substr(11);
+            if (options.snapshot.empty()) {
+                parsed.usageError = "the snapshot directory must not be empty";
+                return parsed;
+            }
         } else if (!arg.empty() && arg[0] == '-') {
             parsed.usageError = "unknown option '" + arg + "'";
             return parsed;
@@ -63,6 +83,8 @@ ParsedArguments parseArguments(const std::vector<std::string>& args)
     }
     if (options.root.empty())
         parsed.usageError = "the root directory must not be empty";
+    else if (!options.snapshot.empty() && (options.json || options.converted || options.watch))
+        parsed.usageError = "--snapshot copies the tree: it takes no --json, --converted or --watch";
     return parsed;
 }
 

@@ -14,6 +14,7 @@ struct Options {
     bool converted = false; ///< --converted: each channel's values in its unit
     bool escape = false; ///< --escape given; a terminal on stdout escapes as well
     bool watch = false;  ///< --watch: after the listing, print arrivals and departures
+    std::string snapshot; ///< --snapshot DIR: copy the tree into DIR instead of listing it
 };
 
 /// The outcome of reading the command line: options to run with, a request
