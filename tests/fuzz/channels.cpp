@@ -7,7 +7,8 @@
 // number read back is written again and compared with the stream's text.
 // The channels and their highest indices are compared with a grouping made
 // here from splitString and parseIndex by the documented rule. Only the
-// documented exceptions may come out.
+// documented exceptions may come out. Each channel's listing of its own
+// files and the device's own files are compared with the same rule.
 
 #include <iio/merrow.hpp>
 
@@ -184,6 +185,43 @@ int expectedMaxIndex(const std::vector<std::string>& names, const std::string& c
     return highest;
 }
 
+// The channel's listing of its own files: each composes back from its index
+// and words, is a listed entry that the grouping gives this channel, and
+// every entry that the reference takes apart for this channel is there; the
+// indices are those of the listing.
+void checkAttributeListing(const iio::Channel& channel, const std::vector<std::string>& names,
+                           const std::string& name)
+{
+    const std::vector<iio::Channel::Attribute> attributes = channel.getAttributes();
+    std::set<std::string> listed;
+    std::set<int> indices;
+    for (const iio::Channel::Attribute& attribute : attributes) {
+        MERROW_FUZZ_CHECK(!attribute.words.empty());
+        std::string composed = name;
+        if (attribute.index != -1) {
+            MERROW_FUZZ_CHECK(attribute.index >= 0);
+            composed += std::to_string(attribute.index);
+            indices.insert(attribute.index);
+        }
+        for (const std::string& word : attribute.words)
+            composed += "_" + word;
+        MERROW_FUZZ_CHECK(composed == attribute.file);
+        MERROW_FUZZ_CHECK(std::find(names.begin(), names.end(), attribute.file) != names.end());
+        MERROW_FUZZ_CHECK(expectedChannels({attribute.file}) == std::vector<std::string>{name});
+        listed.insert(attribute.file); // a listing may repeat a name
+    }
+    const std::vector<int> ascending(indices.begin(), indices.end());
+    MERROW_FUZZ_CHECK(channel.getIndices() == ascending);
+    for (const std::string& file : names) {
+        int index = -1;
+        std::string attribute;
+        if (!matches(name + "*", file) || !splitAttribute(file, name, index, attribute) ||
+            attribute.empty() || expectedChannels({file}) != std::vector<std::string>{name})
+            continue;
+        MERROW_FUZZ_CHECK(listed.count(file) == 1);
+    }
+}
+
 void exercise(const Entries& entries)
 {
     auto owned = std::make_unique<iio::test::FakeDir>(entries.names);
@@ -193,6 +231,22 @@ void exercise(const Entries& entries)
     iio::Device device(std::move(owned), iio::Device::DEVICE, 0);
     const std::vector<std::string> expected = expectedChannels(entries.names);
     MERROW_FUZZ_CHECK(device.getChannels().size() == expected.size());
+    // The device's own files: every listed name but "." and ".." that no
+    // channel groups, in listing order.
+    std::vector<std::string> listing = entries.names;
+    if (std::find(listing.begin(), listing.end(), "name") == listing.end())
+        listing.push_back("name"); // as FakeDir::with lists it
+    // Names with a NUL byte, which no directory holds, are left out: the
+    // patterns of this in-memory directory see them end at the NUL.
+    const auto hasNul = [](const std::string& file) { return file.find('\0') != std::string::npos; };
+    std::vector<std::string> own;
+    for (const std::string& file : listing) {
+        if (file != "." && file != ".." && !hasNul(file) && expectedChannels({file}).empty())
+            own.push_back(file);
+    }
+    std::vector<std::string> attributes = device.getAttributes();
+    attributes.erase(std::remove_if(attributes.begin(), attributes.end(), hasNul), attributes.end());
+    MERROW_FUZZ_CHECK(attributes == own);
     std::size_t position = 0;
     std::set<std::string> channelNames;
     for (iio::Channel& channel : device.getChannels()) {
@@ -204,6 +258,10 @@ void exercise(const Entries& entries)
         MERROW_FUZZ_CHECK(channel.getMaxIndex() == expectedMaxIndex(entries.names, name));
         MERROW_FUZZ_CHECK(device.hasChannel(type));
         MERROW_FUZZ_CHECK(device.getChannel(type).getType() == type);
+        MERROW_FUZZ_CHECK(channel.getName() == name);
+        MERROW_FUZZ_CHECK(device.getChannel(type, channel.getDirection()).getName() ==
+                          (channel.getDirection() == iio::Channel::IN ? "in_" : "out_") + type);
+        checkAttributeListing(channel, entries.names, name);
 
         std::size_t files = 0;
         for (const std::string& file : entries.names) {
@@ -213,6 +271,11 @@ void exercise(const Entries& entries)
                 continue;
             if (++files > kFilesPerChannel)
                 break;
+            if (attribute.find('\0') != std::string::npos) {
+                // A system call would see the name end at the NUL: refused.
+                MERROW_FUZZ_CHECK(!channel.exists(index, attribute));
+                continue;
+            }
             MERROW_FUZZ_CHECK(channel.exists(index, attribute));
             const auto value = entries.values.find(file);
             if (value == entries.values.end()) {

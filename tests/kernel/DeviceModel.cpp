@@ -8,12 +8,18 @@
 
 #include "support/SystemErrors.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
+#include <cstdio>
 #include <cerrno>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -141,6 +147,81 @@ TEST_F(KernelTest, ChannelsByDirectionIndicesAndConvertedValues)
     EXPECT_EQ(sorted(files),
               sorted({"in_voltage0_integration_time", "in_voltage0_raw", "in_voltage0_scale",
                       "in_voltage1_integration_time", "in_voltage1_raw", "in_voltage1_scale"}));
+}
+
+// What merrow-ls makes of the same devices: labels, triggers, device files,
+// index and words of each channel file, converted values.
+TEST_F(KernelTest, MerrowLsShowsTheDeviceModel)
+{
+    // A root of links to three of the kernel's device directories, as
+    // /sys/bus/iio/devices itself holds: tmp006 alone takes 10 s to fail a
+    // read, and --values --converted would read it twice.
+    char rootTemplate[] = "/tmp/merrow-ls-model-XXXXXX";
+    ASSERT_NE(::mkdtemp(rootTemplate), nullptr);
+    const std::string root = rootTemplate;
+    const std::string devices = root + "/bus/iio/devices";
+    ASSERT_EQ(::mkdir((root + "/bus").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((root + "/bus/iio").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(devices.c_str(), 0755), 0);
+    std::vector<std::string> links;
+    for (const char* name : {"ads1015", "ds4424", "ina226"}) {
+        const iio::Device dev = device(name);
+        const std::string entry = "iio:device" + std::to_string(dev.getIdx());
+        links.push_back(devices + "/" + entry);
+        ASSERT_EQ(::symlink((kernel::iioDevices + "/" + entry).c_str(), links.back().c_str()), 0);
+    }
+    const std::string command = std::string(MERROW_LS) + " --root " + root + " --values --converted --json";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
+    EXPECT_EQ(::pclose(pipe), 0) << out;
+    for (const std::string& link : links)
+        ::unlink(link.c_str());
+    for (const std::string& dir : {devices, root + "/bus/iio", root + "/bus", root})
+        ::rmdir(dir.c_str());
+    const nlohmann::json doc = nlohmann::json::parse(out);
+    auto deviceNamed = [&doc](const std::string& name) {
+        for (const nlohmann::json& device : doc.at("devices"))
+            if (device.at("name") == name)
+                return device;
+        ADD_FAILURE() << "no device " << name;
+        return nlohmann::json::object();
+    };
+
+    const nlohmann::json ads = deviceNamed("ads1015");
+    EXPECT_EQ(ads.at("label"), "");
+    EXPECT_EQ(ads.at("currentTrigger"), "");
+    std::vector<std::string> files;
+    for (const nlohmann::json& attribute : ads.at("attributes"))
+        files.push_back(attribute.at("file"));
+    // name is shown as the device's name, not again as an attribute.
+    EXPECT_EQ(files, std::vector<std::string>({"current_timestamp_clock", "dev",
+                                               "sampling_frequency_available", "scale_available",
+                                               "uevent"}));
+    for (const nlohmann::json& channel : ads.at("channels")) {
+        for (const nlohmann::json& attribute : channel.at("attributes")) {
+            EXPECT_TRUE(attribute.contains("index")) << attribute;
+            EXPECT_EQ(attribute.at("words").back(),
+                      attribute.at("file").get<std::string>().substr(
+                          attribute.at("file").get<std::string>().rfind('_') + 1));
+        }
+        for (const nlohmann::json& value : channel.at("converted"))
+            EXPECT_TRUE(value.contains("value")) << value;
+    }
+
+    EXPECT_FALSE(deviceNamed("ds4424").contains("currentTrigger"));
+
+    const nlohmann::json ina = deviceNamed("ina226");
+    for (const nlohmann::json& channel : ina.at("channels")) {
+        if (channel.at("name") != "in_voltage")
+            continue;
+        ASSERT_EQ(channel.at("converted").size(), 2U) << channel;
+        EXPECT_EQ(channel.at("converted").at(1).at("name"), "in_voltage1");
+        EXPECT_TRUE(channel.at("converted").at(1).at("value").is_number());
+    }
 }
 
 TEST_F(KernelTest, NoDeviceHereHasALabel)
