@@ -9,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -190,6 +193,37 @@ TEST_F(UeventReaderTest, NegativeTimeoutWaitsForTheEvent)
     later.join();
     ASSERT_TRUE(event);
     EXPECT_EQ(event->kind, DeviceEvent::REMOVED);
+}
+
+void ignoreSignal(int) {}
+
+// A signal handler that interrupts the wait ends it without an event, so that
+// the caller can look at the flags its handler set.
+TEST_F(UeventReaderTest, SignalEndsTheWaitWithoutAnEvent)
+{
+    struct sigaction action {};
+    struct sigaction previous {};
+    action.sa_handler = ignoreSignal; // no SA_RESTART
+    ASSERT_EQ(::sigaction(SIGUSR1, &action, &previous), 0);
+    const pthread_t waiter = ::pthread_self();
+    std::atomic<bool> done{false};
+    // Signals until the wait has ended: one that comes before poll(2) has
+    // begun is simply handled, the next one interrupts it.
+    std::thread signaller([waiter, &done] {
+        while (!done) {
+            std::this_thread::sleep_for(50ms);
+            if (!done)
+                ::pthread_kill(waiter, SIGUSR1);
+        }
+    });
+    const Clock::time_point start = Clock::now();
+    const std::optional<DeviceEvent> event = reader().wait(60s);
+    const Clock::duration waited = Clock::now() - start;
+    done = true;
+    signaller.join();
+    ::sigaction(SIGUSR1, &previous, nullptr);
+    EXPECT_FALSE(event);
+    EXPECT_LT(waited, 30s) << "the wait went on after the signal";
 }
 
 TEST(UeventReaderErrors, ReceiveFailureNamesTheSocket)
