@@ -2,7 +2,9 @@
 # Type stubs of the extension module merrow._merrow, re-exported by merrow.
 import os
 from types import TracebackType
-from typing import ClassVar, overload
+from typing import Any, ClassVar, overload
+
+import numpy
 
 _Path = str | bytes | os.PathLike[str] | os.PathLike[bytes]
 
@@ -212,3 +214,131 @@ def find_by_name(name: str, *, type: Device.DevType = ..., root: _Path = "/sys")
 
 def find_by_label(label: str, *, type: Device.DevType = ..., root: _Path = "/sys") -> Device:
     """The first device (or trigger) whose label is exactly label; DeviceNotFoundError when none."""
+
+_Bytes = bytes | bytearray | memoryview | numpy.ndarray[Any, Any]
+
+class ScanType:
+    """The storage of one scan element, as its _type file describes it (le:s12/16>>4)."""
+    def __init__(self) -> None: ...
+    @staticmethod
+    def parse(text: str) -> ScanType:
+        """Parses [le|be]:[s|u]REAL/STORAGE[XREPEAT]>>SHIFT; ValueError for another form."""
+    big_endian: bool
+    is_signed: bool
+    real_bits: int
+    storage_bits: int
+    shift: int
+    repeat: int
+    def is_valid(self) -> bool: ...
+    @property
+    def word_bytes(self) -> int: ...
+    @property
+    def bytes(self) -> int: ...
+
+class ScanElement:
+    """One element that a device's buffer can carry in its scans."""
+    @property
+    def name(self) -> str: ...
+    @property
+    def file_stem(self) -> str: ...
+    @property
+    def index(self) -> int: ...
+    @property
+    def enabled(self) -> bool: ...
+    @property
+    def type(self) -> ScanType: ...
+    @property
+    def scale(self) -> float: ...
+    @property
+    def offset(self) -> float: ...
+
+class ScanLayout:
+    """The byte layout of the scans of a set of elements, and their demultiplexing."""
+    class Field:
+        """One element with its place in the scan."""
+        @property
+        def element(self) -> ScanElement: ...
+        @property
+        def offset(self) -> int: ...
+        @property
+        def column(self) -> int: ...
+    def __init__(self, elements: list[ScanElement]) -> None: ...
+    @property
+    def scan_size(self) -> int: ...
+    @property
+    def fields(self) -> list[ScanLayout.Field]: ...
+    @property
+    def column_count(self) -> int: ...
+    @property
+    def column_names(self) -> list[str]: ...
+    def find_field(self, name: str) -> int: ...
+    def demultiplex(self, scans: _Bytes) -> numpy.ndarray[Any, numpy.dtype[numpy.int64]]:
+        """The raw values of all columns, one row per scan."""
+    def demultiplex_scaled(self, scans: _Bytes) -> numpy.ndarray[Any, numpy.dtype[numpy.float64]]:
+        """(raw + offset) * scale of all columns, one row per scan."""
+    def extract(self, field: int, scans: _Bytes) -> numpy.ndarray[Any, numpy.dtype[numpy.int64]]:
+        """The raw values of one field, count * repeat values."""
+    def extract_scaled(self, field: int, scans: _Bytes) -> numpy.ndarray[Any, numpy.dtype[numpy.float64]]: ...
+
+class Buffer:
+    """One buffer of a device, seen through its sysfs files."""
+    def __init__(self, device_path: _Path, index: int = 0) -> None: ...
+    @property
+    def device_path(self) -> str: ...
+    @property
+    def index(self) -> int: ...
+    @property
+    def path(self) -> str: ...
+    @property
+    def elements_path(self) -> str: ...
+    def elements(self) -> list[ScanElement]:
+        """Every input scan element, sorted by index, read afresh."""
+    def set_element_enabled(self, element: ScanElement, enabled: bool) -> None: ...
+    enabled: bool
+    length: int
+    watermark: int
+    @property
+    def data_available(self) -> int: ...
+    trigger: str
+    def find_node(self) -> str:
+        """The path of the device's character device (/dev/iio:deviceN)."""
+
+class Capture:
+    """A running capture from a device's buffer; a context manager that stops it."""
+    def __init__(
+        self,
+        buffer: Buffer,
+        elements: list[str],
+        *,
+        length: int = 0,
+        watermark: int = 0,
+        trigger: str = "",
+        node: _Path = "",
+    ) -> None: ...
+    @staticmethod
+    def replay(layout: ScanLayout, node: _Path) -> Capture:
+        """Replays scans of layout from a file or FIFO."""
+    @property
+    def layout(self) -> ScanLayout: ...
+    @property
+    def scan_size(self) -> int: ...
+    @property
+    def node_path(self) -> str: ...
+    @property
+    def active(self) -> bool: ...
+    def wait(self, timeout_ms: int = -1) -> bool: ...
+    def read(self, max_scans: int, timeout_ms: int = -1) -> bytes:
+        """Up to max_scans whole scans; TimeoutError when none came in time."""
+    def read_into(self, target: _Bytes, timeout_ms: int = -1) -> int: ...
+    def read_raw(self, max_scans: int, timeout_ms: int = -1) -> numpy.ndarray[Any, numpy.dtype[numpy.int64]]: ...
+    def read_scaled(
+        self, max_scans: int, timeout_ms: int = -1
+    ) -> numpy.ndarray[Any, numpy.dtype[numpy.float64]]: ...
+    def stop(self) -> None: ...
+    def __enter__(self) -> Capture: ...
+    def __exit__(
+        self,
+        exc_type: type[BaseException] | None,
+        exc: BaseException | None,
+        tb: TracebackType | None,
+    ) -> None: ...

@@ -37,6 +37,7 @@ void bindStreams(py::module_& m);
 void bindChannel(py::module_& m);
 void bindDevice(py::module_& m);
 void bindDiscovery(py::module_& m);
+void bindBuffer(py::module_& m);
 
 } // namespace merrow_python
 

@@ -23,4 +23,5 @@ PYBIND11_MODULE(_merrow, m)
     bindChannel(m);
     bindDevice(m);
     bindDiscovery(m);
+    bindBuffer(m);
 }

@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: MIT
-"""The Python examples of the README run as written, from the source tree."""
+"""The Python examples of the README that use the sample tree run as
+written, from the source tree; the others need hardware."""
 import os
 import re
 import subprocess
@@ -12,7 +13,8 @@ from conftest import SOURCE_DIR
 
 def readme_blocks():
     text = (SOURCE_DIR / "README.md").read_text()
-    return re.findall(r"^```python\n(.*?)^```", text, flags=re.S | re.M)
+    blocks = re.findall(r"^```python\n(.*?)^```", text, flags=re.S | re.M)
+    return [block for block in blocks if "examples/sysfs" in block]
 
 
 @pytest.mark.parametrize("code", readme_blocks())
