@@ -60,8 +60,11 @@ std::optional<DeviceEvent> UeventReader::receive()
                 continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK)
                 return std::nullopt;
-            if (errno == ENOBUFS)
-                return DeviceEvent{}; // LOST
+            if (errno == ENOBUFS) {
+                DeviceEvent lost;
+                lost.kind = DeviceEvent::LOST;
+                return lost;
+            }
             throwSystemError("Unable to receive from: ", kUeventSocketName);
         }
         if ((header.msg_flags & MSG_TRUNC) != 0)

@@ -8,6 +8,7 @@
 
 #include "monitor/Uevent.hpp"
 #include "monitor/UeventMessages.hpp"
+#include "support/Unprivileged.hpp"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,17 @@ TEST(DeviceMonitor, OpensANonBlockingCloseOnExecSocket)
     socklen_t length = sizeof bound;
     ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length), 0);
     EXPECT_EQ(bound.nl_groups, 1U);
+}
+
+// The kernel lets every user listen to its uevents: an application need not
+// run as root to follow its devices.
+TEST(DeviceMonitor, OpensWithoutRoot)
+{
+    EXPECT_EQ(iio::test::runUnprivileged([]() -> std::string {
+                  DeviceMonitor monitor;
+                  return monitor.wait(0ms) ? "an event out of nowhere" : "";
+              }),
+              "");
 }
 
 TEST(DeviceMonitor, MovedFromMonitorThrowsAndTheSocketMovesAlong)

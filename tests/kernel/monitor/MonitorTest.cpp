@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -94,8 +95,11 @@ TEST_F(MonitorTest, RemovedThenAddedAgainWithItsName)
     EXPECT_EQ(held(set), discovered()) << "after the departure";
     EXPECT_EQ(set.getEntries().count(before), 0U);
 
+    const auto adding = std::chrono::steady_clock::now();
     ASSERT_EQ(std::system(("merrow-vm-device add " + kDevice).c_str()), 0);
     const std::optional<DeviceEvent> added = nextEvent(monitor, DeviceEvent::ADDED);
+    const auto arrivalMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - adding);
     ASSERT_TRUE(added) << "no arrival reported";
     EXPECT_EQ(::access((added->path + "/name").c_str(), F_OK), 0) << "reported before its name file";
     const std::string after = entryNamed(kDevice);
@@ -104,7 +108,9 @@ TEST_F(MonitorTest, RemovedThenAddedAgainWithItsName)
     EXPECT_EQ(Device(added->path, added->type).getName(), kDevice);
     set.apply(*added);
     EXPECT_EQ(held(set), discovered()) << "after the arrival";
-    std::cout << kDevice << " was " << before << ", is now " << after << '\n';
+    // For the log only: the time is that of an emulated machine.
+    std::cout << kDevice << " was " << before << ", is now " << after << "; its arrival was reported "
+              << arrivalMs.count() << " ms after merrow-vm-device add began\n";
 }
 
 // Two devices removed and bound again in the other order exchange their
