@@ -172,8 +172,9 @@ public:
     /// Attaches the trigger named @p name through
     /// "trigger/current_trigger"; an empty name detaches the current one (a
     /// newline is written, since an empty write never reaches the driver).
-    /// The file is read back afterwards, so a name the kernel did not take
-    /// is reported rather than passed over.
+    /// A newline that ends @p name is part of no name, as the kernel reads
+    /// it. The file is read back afterwards, so a name the kernel did not
+    /// take is reported rather than passed over.
     /// @throws std::logic_error "Device has no directory" on a moved-from
     ///         Device.
     /// @throws std::system_error "Unable to write to: " and the path with

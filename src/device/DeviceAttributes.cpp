@@ -160,8 +160,11 @@ void Device::setCurrentTrigger(const std::string& name)
     // The kernel ignores a trailing newline; a lone newline names no trigger
     // and so detaches, where an empty write would not reach the driver.
     dir.writeValue(kCurrentTrigger, name.empty() ? std::string("\n") : name);
-    // An unknown name makes the kernel attach nothing, without an error.
-    if (getCurrentTrigger() != name) {
+    // An unknown name makes the kernel attach nothing, without an error. The
+    // file reads the name without the newline that the caller may have
+    // ended it with, as echo does.
+    const std::size_t end = !name.empty() && name.back() == '\n' ? name.size() - 1 : name.size();
+    if (getCurrentTrigger().compare(0, std::string::npos, name, 0, end) != 0) {
         throw std::system_error(EINVAL, std::generic_category(),
                                 "Unable to write to: " + dir.getPath() + '/' + kCurrentTrigger);
     }

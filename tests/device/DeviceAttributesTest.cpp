@@ -226,6 +226,11 @@ TEST(DeviceCurrentTrigger, AttachesAndDetaches)
     device.setCurrentTrigger("");
     EXPECT_EQ(tree.read("bus/iio/devices/iio:device0/trigger/current_trigger"), "\n");
     EXPECT_EQ(device.getCurrentTrigger(), "");
+    // A name ended with a newline, as echo writes it, is the same name.
+    device.setCurrentTrigger("sysfstrig0\n");
+    EXPECT_EQ(device.getCurrentTrigger(), "sysfstrig0");
+    device.setCurrentTrigger("\n");
+    EXPECT_EQ(device.getCurrentTrigger(), "");
 
     Device unsupported(tree.entryPath("iio:device1"), Device::DEVICE);
     expectSystemError([&] { unsupported.setCurrentTrigger("sysfstrig0"); },
