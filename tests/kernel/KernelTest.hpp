@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -26,6 +30,48 @@ inline const std::vector<std::string> deviceNames = {
 inline std::string devicePath(int index)
 {
     return iioDevices + "/iio:device" + std::to_string(index);
+}
+
+/// Device indices, in the order of merrow-vm's table.
+enum Index { ADS1015, TMP006, OPT3001, DS4424, BMP280, AD7291, INA226 };
+
+/// What one read(2) of a whole attribute file gives: its first line, or the
+/// errno of the failed open or read.
+struct KernelText {
+    std::string line;
+    int error = 0;
+};
+
+/// Reads @p path with plain system calls, as the kernel hands it out.
+inline KernelText kernelText(const std::string& path)
+{
+    KernelText text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        text.error = errno;
+        return text;
+    }
+    char buffer[4096];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0)
+        text.error = errno;
+    else
+        text.line.assign(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    const std::size_t newline = text.line.find('\n');
+    if (newline != std::string::npos)
+        text.line.resize(newline);
+    return text;
+}
+
+/// Sets a register of the emulated chip at @p address on bus 0 while its
+/// driver holds it: i2cset -f -y 0 ADDRESS REG VALUE MODE (w: a word, sent
+/// little-endian; b: a byte).
+inline void setRegister(const char* address, const char* reg, const char* value, const char* mode)
+{
+    const std::string command =
+        std::string("i2cset -f -y 0 ") + address + ' ' + reg + ' ' + value + ' ' + mode;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
 /// Base fixture: skips every test outside the merrow-vm guest, where /sys
