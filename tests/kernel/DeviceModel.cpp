@@ -149,6 +149,41 @@ TEST_F(KernelTest, ChannelsByDirectionIndicesAndConvertedValues)
                       "in_voltage1_integration_time", "in_voltage1_raw", "in_voltage1_scale"}));
 }
 
+// Output of a shell command, without the newlines that end it.
+std::string shell(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char chunk[256];
+        while (std::fgets(chunk, sizeof chunk, pipe) != nullptr)
+            output += chunk;
+        ::pclose(pipe);
+    }
+    while (!output.empty() && output.back() == '\n')
+        output.pop_back();
+    return output;
+}
+
+// Known register contents through the driver's own scale, and a driver's
+// _input, which is already converted.
+TEST_F(KernelTest, ConvertedValuesOfKnownRegisters)
+{
+    // ina226 register 0x02 is the bus voltage, in_voltage1 (1.25 mV per LSB);
+    // SMBus words go little-endian, so 0x3412 reads 4660.
+    const std::string before = shell("i2cget -f -y 0 0x41 0x02 w");
+    shell("i2cset -f -y 0 0x41 0x02 0x3412 w");
+    iio::Device ina = device("ina226");
+    iio::Channel& voltage = ina.getChannel("voltage", iio::Channel::IN);
+    EXPECT_EQ(voltage.get<int>(1, "raw"), 4660);
+    EXPECT_DOUBLE_EQ(voltage.getConverted(1), 4660 * 1.25);
+    shell("i2cset -f -y 0 0x41 0x02 " + before + " w");
+
+    iio::Device bmp = device("bmp280");
+    iio::Channel& temp = bmp.getChannel("temp", iio::Channel::IN);
+    ASSERT_FALSE(temp.exists(-1, "raw"));
+    EXPECT_DOUBLE_EQ(temp.getConverted(-1), temp.get<double>(-1, "input"));
+}
+
 // What merrow-ls makes of the same devices: labels, triggers, device files,
 // index and words of each channel file, converted values.
 TEST_F(KernelTest, MerrowLsShowsTheDeviceModel)
