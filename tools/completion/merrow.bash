@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
-# bash completion for merrow-ls and merrow-attr: options, directories, and for
-# merrow-attr the devices (entries, names, labels) and the files of the one
-# named. Self-contained: needs no bash-completion helpers.
+# bash completion for merrow-ls, merrow-attr and merrow-capture: options,
+# directories and files, the devices (entries, names, labels) below the root,
+# for merrow-attr the files of the device named and for merrow-capture its scan
+# elements. Self-contained: needs no bash-completion helpers.
 
 # The words of the line up to the cursor, split at blanks only (the entries'
 # colon is a word break for bash): _merrow_words and, last, the current one.
@@ -87,5 +88,63 @@ _merrow_attr() {
     _merrow_reply "$candidates"
 }
 
+# The scan elements of the device that $2 names below $1, without in_ and
+# _en: voltage0, current3, timestamp.
+_merrow_scan_elements() {
+    local dir file name
+    dir=$(_merrow_device_dir "$1" "$2")
+    [ -n "$dir" ] || return
+    for file in "$dir"/scan_elements/*_en "$dir"/buffer*/*_en; do
+        [ -f "$file" ] || continue
+        name=${file##*/}
+        name=${name%_en}
+        name=${name#in_}
+        name=${name#out_}
+        echo "$name"
+    done
+}
+
+_merrow_capture() {
+    _merrow_split
+    local root=/sys device="" i last=$((${#_merrow_words[@]} - 1))
+    for ((i = 1; i < last; i++)); do
+        case "${_merrow_words[i]}" in
+            --root) root=${_merrow_words[i + 1]} ;;
+            --root=*) root=${_merrow_words[i]#--root=} ;;
+            --device) device=${_merrow_words[i + 1]} ;;
+            --device=*) device=${_merrow_words[i]#--device=} ;;
+        esac
+    done
+    case "$_merrow_prev" in
+        --root) compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -d -- "$_merrow_cur")); return ;;
+        --dev) compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -f -- "$_merrow_cur")); return ;;
+        --format) _merrow_reply $'csv\njson\nraw'; return ;;
+        --device)
+            local dir candidates=""
+            for dir in "$root"/bus/iio/devices/iio:device*; do
+                [ -d "$dir" ] || continue
+                candidates+="${dir##*/}"$'\n'
+                [ -r "$dir/name" ] && candidates+="$(head -n 1 "$dir/name")"$'\n'
+            done
+            _merrow_reply "$candidates"
+            return ;;
+        --channels)
+            # After the last comma: the next element of the list.
+            local done=${_merrow_cur%,*} elements
+            elements=$(_merrow_scan_elements "$root" "$device")$'\nall'
+            if [[ "$_merrow_cur" == *,* ]]; then
+                local IFS=$'\n' element choices=""
+                for element in $elements; do choices+="$done,$element"$'\n'; done
+                _merrow_reply "$choices"
+            else
+                _merrow_reply "$elements"
+            fi
+            return ;;
+        --samples | --buffer-length | --watermark | --trigger | --timeout) return ;;
+    esac
+    _merrow_reply $'--device\n--channels\n--samples\n--root\n--dev\n--buffer-length\n--watermark\n--trigger\n--timeout\n--scaled\n--format\n--help'
+}
+
 complete -F _merrow_ls merrow-ls
 complete -F _merrow_attr merrow-attr
+complete -F _merrow_capture merrow-capture
