@@ -222,6 +222,7 @@ struct ReadError {
     const char* attr;
     const char* file;
     int error;
+    bool slow; // each read takes seconds: only the library's two read paths
 };
 
 class KernelReadError : public KernelTest, public ::testing::WithParamInterface<ReadError> {};
@@ -231,23 +232,28 @@ TEST_P(KernelReadError, CarriesTheDriversCode)
     const ReadError& c = GetParam();
     const std::string dir = devicePath(c.device);
     const std::string path = dir + "/" + c.file;
-    ASSERT_EQ(kernelText(path).error, c.error) << path;
+    if (!c.slow) {
+        ASSERT_EQ(kernelText(path).error, c.error) << path;
+    }
 
     iio::Device dev = device(c.device);
     iio::Channel& channel = dev.getChannel(c.type);
     const std::string message = "Unable to read from: " + path;
     expectSystemError([&] { channel.get<int>(-1, c.attr); }, message, c.error);
-    expectSystemError([&] { iio::SysfsDir(dir).readValue(c.file); }, message, c.error);
+    if (!c.slow) {
+        expectSystemError([&] { channel.get<std::string>(-1, c.attr); }, message, c.error);
+        expectSystemError([&] { iio::SysfsDir(dir).readValue(c.file); }, message, c.error);
+    }
     iio::InfoReader reader(path);
     expectSystemError<iio::InfoIOException>([&] { reader.read(); }, "Failed to read:" + path, c.error);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, KernelReadError, ::testing::Values(
-    // tmp006: the stub never reports a finished conversion (each read waits
-    // 5 s for it, so in_voltage_raw, which fails the same way, is left out).
-    ReadError{kernel::TMP006, "temp", "raw", "in_temp_raw", EIO},
+    // tmp006: the stub never reports a finished conversion; the driver polls
+    // for it 5 s on each read (in_voltage_raw fails the same way).
+    ReadError{kernel::TMP006, "temp", "raw", "in_temp_raw", EIO, true},
     // opt3001: no interrupt ever comes.
-    ReadError{kernel::OPT3001, "illuminance", "input", "in_illuminance_input", ETIMEDOUT}));
+    ReadError{kernel::OPT3001, "illuminance", "input", "in_illuminance_input", ETIMEDOUT, false}));
 
 // ------------------------------------------- ina226: the shunt resistor
 
