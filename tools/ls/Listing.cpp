@@ -70,8 +70,7 @@ Entry buildEntry(const std::string& devicesDir, const std::string& name, iio::De
         ChannelInfo info;
         info.direction = channel.getDirection() == iio::Channel::IN ? "in" : "out";
         info.type = channel.getType();
-        // Every grouped channel name is its direction prefix, "_" and its type.
-        info.name = info.direction + "_" + info.type;
+        info.name = channel.getName();
         info.maxIndex = channel.getMaxIndex();
         entry.channels.push_back(std::move(info));
     }
