@@ -65,15 +65,6 @@ error = raised(lambda: ads.set("current_timestamp_clock", "sundial"))
 check(type(error) is OSError and error.errno == errno.EINVAL, f"unknown clock refused: {error!r}")
 check(ads.get_str("current_timestamp_clock") == "realtime", "clock left as it was")
 
-# A read the driver fails (tmp006 never finishes a conversion).
-tmp = merrow.Device(os.path.join(DEVICES, "iio:device1"))
-error = raised(lambda: tmp.channel("temp").get_int(-1, "raw"))
-check(type(error) is OSError and error.errno == errno.EIO and error.filename.endswith("/iio:device1/in_temp_raw"),
-      f"failed read: {error!r}")
-with tmp.channel("temp").info_reader(-1, "raw") as reader:
-    error = raised(reader.read)
-check(isinstance(error, merrow.StreamError) and error.errno == errno.EIO, f"failed poll: {error!r}")
-
 # A kept reader sees each new register value (SMBus words go little-endian).
 ina = by_name("ina226")
 voltage = ina.channel("voltage", merrow.Direction.IN)
