@@ -4,6 +4,7 @@
 // bench/run pairs them up and prints the ratios of the medians.
 
 #include "BenchTree.hpp"
+#include "CaptureBench.hpp"
 #include "ModelBench.hpp"
 
 #include <iio/merrow.hpp>
@@ -425,6 +426,7 @@ int main(int argc, char** argv)
     registerSingleOperations(trees);
     registerSysfsReads();
     registerDiscovery(trees);
+    merrow_bench::registerCaptureOperations();
     merrow_bench::registerModelOperations(
         [&trees] { return trees.get(1, kOneDeviceTypes).devicePath(0); });
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <type_traits>
 
 namespace iio {
 
@@ -46,25 +47,70 @@ Word byteSwap(Word word)
 
 constexpr bool hostIsBigEndian = __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__;
 
-template <typename Word, bool Swap>
+// How a word is turned into its value. Most drivers store values that end
+// at the word's top bit (u16/16>>0, s12/16>>4, s24/32>>8, s64/64>>0): a shift
+// of the word, arithmetic for signed ones, gives the value with no mask.
+enum class Kind { exactUnsigned, exactSigned, general };
+
+Kind kindOf(const ScanType& type)
+{
+    if (type.realBits + type.shift != type.storageBits)
+        return Kind::general;
+    return type.isSigned ? Kind::exactSigned : Kind::exactUnsigned;
+}
+
+template <typename Word, bool Swap, Kind K>
 std::int64_t decodeAt(const unsigned char* at, const Decode& decode)
 {
     Word word;
     std::memcpy(&word, at, sizeof word);
     if constexpr (Swap)
         word = byteSwap(word);
-    const std::uint64_t bits = (static_cast<std::uint64_t>(word) >> decode.shift) & decode.mask;
-    return static_cast<std::int64_t>((bits ^ decode.sign) - decode.sign);
+    if constexpr (K == Kind::exactUnsigned) {
+        return static_cast<std::int64_t>(word >> decode.shift);
+    } else if constexpr (K == Kind::exactSigned) {
+        return static_cast<std::int64_t>(static_cast<std::make_signed_t<Word>>(word) >> decode.shift);
+    } else {
+        const std::uint64_t bits = (static_cast<std::uint64_t>(word) >> decode.shift) & decode.mask;
+        return static_cast<std::int64_t>((bits ^ decode.sign) - decode.sign);
+    }
 }
 
 // One column: the word at @p first, then every @p stride bytes, to out[0],
 // out[outStride], ... Sink turns the raw value into what is stored.
-template <typename Word, bool Swap, typename Out, typename Sink>
+template <typename Word, bool Swap, Kind K, typename Out, typename Sink>
 void column(const unsigned char* first, std::size_t stride, std::size_t count, const Decode& decode, Out* out,
             std::size_t outStride, Sink sink)
 {
     for (std::size_t i = 0; i < count; ++i)
-        out[i * outStride] = sink(decodeAt<Word, Swap>(first + i * stride, decode));
+        out[i * outStride] = sink(decodeAt<Word, Swap, K>(first + i * stride, decode));
+}
+
+template <typename Word, bool Swap, typename Out, typename Sink>
+void columnOfKind(Kind kind, const unsigned char* first, std::size_t stride, std::size_t count,
+                  const Decode& decode, Out* out, std::size_t outStride, Sink sink)
+{
+    switch (kind) {
+    case Kind::exactUnsigned:
+        column<Word, Swap, Kind::exactUnsigned>(first, stride, count, decode, out, outStride, sink);
+        break;
+    case Kind::exactSigned:
+        column<Word, Swap, Kind::exactSigned>(first, stride, count, decode, out, outStride, sink);
+        break;
+    case Kind::general:
+        column<Word, Swap, Kind::general>(first, stride, count, decode, out, outStride, sink);
+        break;
+    }
+}
+
+template <typename Word, typename Out, typename Sink>
+void columnOfWord(bool swap, Kind kind, const unsigned char* first, std::size_t stride, std::size_t count,
+                  const Decode& decode, Out* out, std::size_t outStride, Sink sink)
+{
+    if (swap && sizeof(Word) > 1)
+        columnOfKind<Word, true>(kind, first, stride, count, decode, out, outStride, sink);
+    else
+        columnOfKind<Word, false>(kind, first, stride, count, decode, out, outStride, sink);
 }
 
 template <typename Out, typename Sink>
@@ -72,28 +118,20 @@ void decodeColumn(const ScanType& type, const unsigned char* first, std::size_t 
                   Out* out, std::size_t outStride, Sink sink)
 {
     const Decode decode = decodeOf(type);
+    const Kind kind = kindOf(type);
     const bool swap = type.bigEndian != hostIsBigEndian;
     switch (type.storageBits) {
     case 8:
-        column<std::uint8_t, false>(first, stride, count, decode, out, outStride, sink);
+        columnOfWord<std::uint8_t>(false, kind, first, stride, count, decode, out, outStride, sink);
         break;
     case 16:
-        if (swap)
-            column<std::uint16_t, true>(first, stride, count, decode, out, outStride, sink);
-        else
-            column<std::uint16_t, false>(first, stride, count, decode, out, outStride, sink);
+        columnOfWord<std::uint16_t>(swap, kind, first, stride, count, decode, out, outStride, sink);
         break;
     case 32:
-        if (swap)
-            column<std::uint32_t, true>(first, stride, count, decode, out, outStride, sink);
-        else
-            column<std::uint32_t, false>(first, stride, count, decode, out, outStride, sink);
+        columnOfWord<std::uint32_t>(swap, kind, first, stride, count, decode, out, outStride, sink);
         break;
     default:
-        if (swap)
-            column<std::uint64_t, true>(first, stride, count, decode, out, outStride, sink);
-        else
-            column<std::uint64_t, false>(first, stride, count, decode, out, outStride, sink);
+        columnOfWord<std::uint64_t>(swap, kind, first, stride, count, decode, out, outStride, sink);
         break;
     }
 }
@@ -194,16 +232,35 @@ void ScanLayout::extractScaled(std::size_t field, const void* scans, std::size_t
     decodeField(f, scanSize_, scans, count, out, f.element.type.repeat, scaledValue(f));
 }
 
+namespace {
+
+// Scans per pass of demultiplex(): the rows of a pass stay in the first-level
+// cache while each column is filled in, instead of every column sweeping the
+// whole matrix.
+constexpr std::size_t rowsPerPass = 256;
+
+} // namespace
+
 void ScanLayout::demultiplex(const void* scans, std::size_t count, std::int64_t* out) const noexcept
 {
-    for (const Field& f : fields_)
-        decodeField(f, scanSize_, scans, count, out + f.column, columns_, rawValue);
+    const auto* bytes = static_cast<const unsigned char*>(scans);
+    for (std::size_t row = 0; row < count; row += rowsPerPass) {
+        const std::size_t rows = std::min(rowsPerPass, count - row);
+        for (const Field& f : fields_)
+            decodeField(f, scanSize_, bytes + row * scanSize_, rows, out + row * columns_ + f.column, columns_,
+                        rawValue);
+    }
 }
 
 void ScanLayout::demultiplexScaled(const void* scans, std::size_t count, double* out) const noexcept
 {
-    for (const Field& f : fields_)
-        decodeField(f, scanSize_, scans, count, out + f.column, columns_, scaledValue(f));
+    const auto* bytes = static_cast<const unsigned char*>(scans);
+    for (std::size_t row = 0; row < count; row += rowsPerPass) {
+        const std::size_t rows = std::min(rowsPerPass, count - row);
+        for (const Field& f : fields_)
+            decodeField(f, scanSize_, bytes + row * scanSize_, rows, out + row * columns_ + f.column, columns_,
+                        scaledValue(f));
+    }
 }
 
 namespace {
