@@ -204,6 +204,12 @@ public:
     double getConverted(int index, const std::string& word);
 
 private:
+    friend class Device;
+
+    // A channel whose entries the device has already read from its one
+    // listing of the directory.
+    Channel(SysfsDir& dir, std::string name, int maxIndex) noexcept;
+
     SysfsDir* dir_;
     std::string name_;
     int maxIndex_;

@@ -4,12 +4,13 @@
 #include <iio/Utils.hpp>
 
 #include "channel/AttributeName.hpp"
+#include "channel/ChannelFiles.hpp"
 #include "sysfs/DecimalText.hpp"
-#include "sysfs/NamePieces.hpp"
 #include "sysfs/NulByte.hpp"
 #include "sysfs/NumberText.hpp"
 
 #include <stdexcept>
+#include <utility>
 
 namespace iio {
 
@@ -42,25 +43,15 @@ Channel::Channel(SysfsDir& dir, const std::string& name)
     getDirection();
 
     for (const std::string& entry : entries) {
-        // The second piece of splitString(entry, '_') holds the index.
-        std::string_view first;
-        std::string_view second;
-        if (!firstTwoPieces(entry, '_', first, second))
-            continue;
-        // A piece that does not end in a digit, or is all digits, carries no
-        // index; passing over it here spares parseIndex's exception.
-        const std::size_t last = second.find_last_not_of("0123456789");
-        if (last == std::string_view::npos || last + 1 == second.size())
-            continue;
-        int index = -1;
-        try {
-            index = static_cast<int>(parseIndex(std::string(second)));
-        } catch (const std::exception&) {
-            continue; // this entry carries no index
-        }
+        const int index = entryIndex(entry);
         if (index > maxIndex_)
             maxIndex_ = index;
     }
+}
+
+Channel::Channel(SysfsDir& dir, std::string name, int maxIndex) noexcept
+    : dir_(&dir), name_(std::move(name)), maxIndex_(maxIndex)
+{
 }
 
 Channel::Direction Channel::getDirection() const

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace iio {
@@ -16,6 +17,13 @@ std::string owningChannel(const std::string& file);
 
 /// Whether owningChannel(@p file) is not empty, without building the name.
 bool belongsToChannel(const std::string& file);
+
+/// The index that the entry @p entry gives the channels whose names it
+/// begins with: the decimal digits that end the second piece of
+/// splitString(@p entry, '_'), as parseIndex() reads them (in_voltage3_raw
+/// gives 3); -1 when that piece is missing, all digits, ends in no digit or
+/// holds a number beyond int.
+int entryIndex(std::string_view entry);
 
 /// Splits the file @p file of the channel @p channel into its index (-1 for
 /// none) and attribute words, so that composeAttributeName(@p channel,

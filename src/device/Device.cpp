@@ -2,22 +2,16 @@
 #include <iio/Device.hpp>
 #include <iio/Utils.hpp>
 
-#include "sysfs/NamePieces.hpp"
+#include "channel/ChannelFiles.hpp"
+#include "device/ChannelGrouping.hpp"
 #include "sysfs/NulByte.hpp"
 
 #include <set>
 #include <stdexcept>
+#include <typeinfo>
+#include <utility>
 
 namespace iio {
-
-namespace {
-
-bool isChannelFile(const std::string& name)
-{
-    return name.compare(0, 3, "in_") == 0 || name.compare(0, 4, "out_") == 0;
-}
-
-} // namespace
 
 Device::Device(SysfsDir* dir, DevType type, unsigned int idx)
     : Device(std::unique_ptr<SysfsDir>(dir), type, idx)
@@ -85,34 +79,28 @@ bool Device::hasChannel(const std::string& type)
 
 void Device::findChannels()
 {
-    if (!dir_)
-        throw std::logic_error("Device has no directory");
-
-    // Each channel once, in the order in which its first file is listed: the
-    // first piece of the file name, "_", and the second piece without the
-    // digits that end it (in_voltage0_raw belongs to in_voltage).
+    SysfsDir& dir = directory();
     // A later call rebuilds the list from the directory as it is then; the
     // old list stays as it was when the listing or a channel fails.
     std::vector<Channel> channels;
-    std::set<std::string> created;
-    for (const std::string& file : dir_->listFiles("*_*_*")) {
-        if (!isChannelFile(file))
-            continue;
-        // The first two pieces of splitString(file, '_').
-        std::string_view first;
-        std::string_view kind;
-        if (!firstTwoPieces(file, '_', first, kind))
-            continue;
-        const std::size_t last = kind.find_last_not_of("0123456789");
-        if (last != std::string_view::npos)
-            kind = kind.substr(0, last + 1);
-        std::string name;
-        name.reserve(first.size() + 1 + kind.size());
-        name.append(first).append(1, '_').append(kind);
-        if (created.count(name) != 0)
-            continue;
-        channels.emplace_back(*dir_, name);
-        created.insert(std::move(name));
+    if (typeid(dir) == typeid(SysfsDir)) {
+        // The library's own directory: one listing gives the grouping and
+        // every channel's entries and highest index.
+        std::vector<GroupedChannel> grouped = groupChannels(getFileList(dir.getPath(), "*"));
+        channels.reserve(grouped.size());
+        for (GroupedChannel& channel : grouped)
+            channels.push_back(Channel(dir, std::move(channel.name), channel.maxIndex));
+    } else {
+        // A caller's subclass receives the calls of the grouping itself: the
+        // "*_*_*" listing, then each Channel's own listing.
+        std::set<std::string> created;
+        for (const std::string& file : dir.listFiles("*_*_*")) {
+            std::string name = owningChannel(file);
+            if (name.empty() || created.count(name) != 0)
+                continue;
+            channels.emplace_back(dir, name);
+            created.insert(std::move(name));
+        }
     }
     channels_ = std::move(channels);
 }

@@ -10,10 +10,10 @@ namespace iio {
 /// returns, as views into @p text, without building any piece. Returns false,
 /// leaving @p first and @p second unspecified, when splitString would return
 /// fewer than two pieces.
-inline bool firstTwoPieces(const std::string& text, char delimiter, std::string_view& first,
+inline bool firstTwoPieces(std::string_view text, char delimiter, std::string_view& first,
                            std::string_view& second)
 {
-    const std::string_view all(text);
+    const std::string_view all = text;
     std::size_t start = all.find_first_not_of(delimiter);
     if (start == std::string_view::npos)
         return false;

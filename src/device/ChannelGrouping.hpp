@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace iio {
+
+/// A channel of the grouping: its name and the highest index among the
+/// entries that begin with it (-1 for none).
+struct GroupedChannel {
+    std::string name;
+    int maxIndex;
+};
+
+/// Groups the directory listing @p entries (every entry, in directory order)
+/// into channels in memory, exactly as a Device does through SysfsDir's
+/// listFiles("*_*_*") followed by one Channel built per channel name, whose
+/// constructor lists name + "*": the same channels, in the same order, with
+/// the same highest indices.
+/// @throws std::logic_error "No entries found for the channel " and the
+///         name, for the first channel in order whose name no entry matches
+///         as name + "*" (out__x gives out_x).
+std::vector<GroupedChannel> groupChannels(const std::vector<std::string>& entries);
+
+} // namespace iio
