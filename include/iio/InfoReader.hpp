@@ -41,8 +41,9 @@ public:
     /// at least 10 ms, whatever signals arrive, and tries once more.
     /// @throws InfoIOException "Failed to seek in retry:", "Failed to read:" or
     ///         "Failed to seek:" directly followed by the path, with the code
-    ///         of the failing system call, or ENODATA when the file held no
-    ///         line (empty, or at its end).
+    ///         of the failing system call, ENODATA when the file held no
+    ///         line (empty, or at its end), or EFBIG when its first line is
+    ///         1 MiB or longer (at most 1 MiB is read per attempt).
     /// @throws std::logic_error on a moved-from reader.
     /// @throws std::invalid_argument or std::out_of_range ("stod") when the
     ///         line is not a number in the range of double; the reader stays

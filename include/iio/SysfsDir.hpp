@@ -58,11 +58,13 @@ public:
     virtual std::vector<std::string> listFiles(const std::string& pattern);
 
     /// Returns the first line of the file @p name without its newline;
-    /// nothing else is removed.
+    /// nothing else is removed. At most 1 MiB is read: a first line that does
+    /// not end within it (1 MiB or more without the newline) is refused with
+    /// EFBIG, without reading further.
     /// @throws std::system_error "Unable to open file: " and the full path
     ///         when the file cannot be opened, "Unable to read from: " and the
-    ///         full path when it cannot be read (the read's errno) or is
-    ///         empty (ENODATA).
+    ///         full path when it cannot be read (the read's errno), is
+    ///         empty (ENODATA) or has a first line of 1 MiB or more (EFBIG).
     /// @throws std::invalid_argument "SysfsDir::readValue: NUL byte in the
     ///         name: " and the full path when it holds a NUL byte.
     virtual std::string readValue(const std::string& name);

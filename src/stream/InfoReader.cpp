@@ -3,6 +3,7 @@
 #include <iio/InfoReader.hpp>
 
 #include "sysfs/DecimalText.hpp"
+#include "sysfs/FirstLine.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -44,7 +45,8 @@ void pauseBeforeRetry()
 // Reads the first line of the file into line, without its newline: through
 // pread(2) from offset 0, or, when the file cannot seek, with read(2) where
 // it stands (sequential is then set for good). Returns 0 when a line was
-// read, the failing call's errno, or ENODATA when the file held nothing.
+// read, the failing call's errno, ENODATA when the file held nothing, or EFBIG
+// when kMaxLineBytes bytes hold no newline; nothing beyond them is read.
 int readLine(int fd, bool& sequential, std::string& line)
 {
     line.clear();
@@ -52,8 +54,9 @@ int readLine(int fd, bool& sequential, std::string& line)
     off_t offset = 0;
     bool gotAny = false;
     for (;;) {
-        const ssize_t n = sequential ? ::read(fd, buffer, sizeof buffer)
-                                     : ::pread(fd, buffer, sizeof buffer, offset);
+        const std::size_t room = kMaxLineBytes - line.size();
+        const std::size_t size = room < sizeof buffer ? room : sizeof buffer;
+        const ssize_t n = sequential ? ::read(fd, buffer, size) : ::pread(fd, buffer, size, offset);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -73,6 +76,8 @@ int readLine(int fd, bool& sequential, std::string& line)
             return 0;
         }
         line.append(buffer, count);
+        if (line.size() == kMaxLineBytes)
+            return EFBIG;
         offset += static_cast<off_t>(count);
     }
 }

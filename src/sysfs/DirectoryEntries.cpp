@@ -2,6 +2,7 @@
 #include "sysfs/DirectoryEntries.hpp"
 
 #include "sysfs/FileDescriptor.hpp"
+#include "sysfs/FirstLine.hpp"
 #include "sysfs/SystemError.hpp"
 
 #include <cerrno>
@@ -61,24 +62,10 @@ std::string readLineOrEmpty(const std::string& path)
         throwSystemError("Unable to open file: ", path);
 
     std::string line;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throwSystemError("Unable to read from: ", path);
-        }
-        if (n == 0)
-            return line;
-        const auto count = static_cast<std::size_t>(n);
-        const void* newline = std::memchr(buffer, '\n', count);
-        if (newline != nullptr) {
-            line.append(buffer, static_cast<std::size_t>(static_cast<const char*>(newline) - buffer));
-            return line;
-        }
-        line.append(buffer, count);
-    }
+    const LineResult result = readFirstLine(fd.get(), line);
+    if (result != 0 && result != ENODATA)
+        throwSystemError(result, "Unable to read from: ", path);
+    return line;
 }
 
 } // namespace iio

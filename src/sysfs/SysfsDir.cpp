@@ -3,6 +3,7 @@
 #include <iio/Utils.hpp>
 
 #include "sysfs/FileDescriptor.hpp"
+#include "sysfs/FirstLine.hpp"
 #include "sysfs/NulByte.hpp"
 #include "sysfs/SystemError.hpp"
 
@@ -62,31 +63,11 @@ std::string SysfsDir::readValue(const std::string& name)
     if (!fd.valid())
         throwSystemError("Unable to open file: ", path);
 
-    // The first line, up to the first newline or the end of the file. A sysfs
-    // value fits in one page, so one read usually suffices.
     std::string line;
-    bool gotAny = false;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throwSystemError("Unable to read from: ", path);
-        }
-        if (n == 0)
-            break;
-        gotAny = true;
-        const auto count = static_cast<std::size_t>(n);
-        const void* newline = std::memchr(buffer, '\n', count);
-        if (newline != nullptr) {
-            line.append(buffer, static_cast<std::size_t>(static_cast<const char*>(newline) - buffer));
-            return line;
-        }
-        line.append(buffer, count);
-    }
-    if (!gotAny) // no call failed: the file held nothing
-        throwSystemError(ENODATA, "Unable to read from: ", path);
+    // ENODATA for a file that held nothing: no system call failed.
+    const LineResult result = readFirstLine(fd.get(), line);
+    if (result != 0)
+        throwSystemError(result, "Unable to read from: ", path);
     return line;
 }
 

@@ -274,6 +274,13 @@ void exercise(const Entries& entries)
             if (attribute.find('\0') != std::string::npos) {
                 // A system call would see the name end at the NUL: refused.
                 MERROW_FUZZ_CHECK(!channel.exists(index, attribute));
+                bool refused = false;
+                try {
+                    channel.get<std::string>(index, attribute);
+                } catch (const std::invalid_argument&) {
+                    refused = true;
+                }
+                MERROW_FUZZ_CHECK(refused);
                 continue;
             }
             MERROW_FUZZ_CHECK(channel.exists(index, attribute));
@@ -305,7 +312,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         exercise(entries);
     } catch (const std::logic_error&) {
         // "No entries found for the channel " for a name that is special as a
-        // pattern, and the conversion errors
+        // pattern, a channel name with a NUL byte, and the conversion errors
     } catch (const std::system_error&) {
         // an unreadable "name"
     } catch (const std::exception& error) {

@@ -2,7 +2,8 @@
 // Any file content read back through the library's own file access: the
 // first line from SysfsDir::readValue and Channel::get<std::string>, and the
 // numbers from Channel::get<int>, Channel::get<double> and InfoReader::read,
-// each compared with std::getline and the standard conversions of that line.
+// each compared with std::getline and the standard conversions of that line,
+// or, for a first line of a megabyte or more, with the EFBIG refusal.
 // The file lives in a scratch directory of this process (on TMPDIR), which is
 // removed at exit.
 
@@ -10,6 +11,7 @@
 
 #include "FuzzCheck.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstddef>
@@ -80,6 +82,25 @@ void check(const std::string& dir, const std::string& content)
             MERROW_FUZZ_CHECK(std::string(error.what()).rfind("Unable to read from: " + path, 0) ==
                               0);
         }
+        return;
+    }
+
+    // A first line of a megabyte or more, newline excluded, is refused with
+    // EFBIG by every reader.
+    constexpr std::size_t kLineLimit = std::size_t{1} << 20;
+    if (std::min(content.find('\n'), content.size()) >= kLineLimit) {
+        const auto tooBig = [&](auto&& call, const std::string& message) {
+            try {
+                call();
+                MERROW_FUZZ_CHECK(false && "a first line beyond the bound was read");
+            } catch (const std::system_error& error) {
+                MERROW_FUZZ_CHECK(error.code().value() == EFBIG);
+                MERROW_FUZZ_CHECK(std::string(error.what()).rfind(message + path + ": ", 0) == 0);
+            }
+        };
+        tooBig([&] { sysfs.readValue("in_x_raw"); }, "Unable to read from: ");
+        iio::InfoReader reader(path);
+        tooBig([&] { reader.read(); }, "Failed to read:");
         return;
     }
 

@@ -13,14 +13,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cfloat>
 #include <chrono>
 #include <climits>
 #include <functional>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <typeinfo>
 #include <vector>
 
@@ -79,9 +85,10 @@ struct ContentCase {
 
 std::vector<ContentCase> contentCases()
 {
-    const std::string letters(kMegabyte, 'x');
-    const std::string digits(kMegabyte, '1');
-    const std::string padded = "12" + std::string(kMegabyte, ' ');
+    // The longest first lines that read: one byte short of a megabyte.
+    const std::string letters(kMegabyte - 1, 'x');
+    const std::string digits(kMegabyte - 1, '1');
+    const std::string padded = "12" + std::string(kMegabyte - 3, ' ');
     return {
         {"NUL inside the line", std::string("1\0" "2\n", 4), std::string("1\0" "2", 3),
          value(1), value(1.0)},
@@ -92,11 +99,13 @@ std::vector<ContentCase> contentCases()
         {"carriage return and newline", "42\r\n", "42\r", value(42), value(42.0)},
         {"carriage return only", "\r", "\r", invalid<int>(), invalid<double>()},
         {"carriage return inside the line", "4\r2\n", "4\r2", value(4), value(4.0)},
-        {"a megabyte of letters, no newline", letters, letters, invalid<int>(),
+        {"a megabyte less one of letters, no newline", letters, letters, invalid<int>(),
          invalid<double>()},
-        {"a megabyte of digits, no newline", digits, digits, outOfRange<int>(),
+        {"a megabyte less one of letters and a newline", letters + "\n", letters,
+         invalid<int>(), invalid<double>()},
+        {"a megabyte less one of digits, no newline", digits, digits, outOfRange<int>(),
          outOfRange<double>()},
-        {"a number and a megabyte of blanks, no newline", padded, padded, value(12),
+        {"a number and blanks to a megabyte less one, no newline", padded, padded, value(12),
          value(12.0)},
         {"text", "abc\n", "abc", invalid<int>(), invalid<double>()},
         {"a sign alone", "-\n", "-", invalid<int>(), invalid<double>()},
@@ -386,6 +395,124 @@ TEST(HostileNames, ANulByteAddressesNoFileOnDisk)
     expectError<std::invalid_argument>(
         [&] { Discovery::findByName("adc", Device::DEVICE, root); },
         "Discovery::findByName: NUL byte in the name: " + tree.root() + "\\x00/x");
+}
+
+// A first line of a megabyte or more is refused with EFBIG, whatever reads it,
+// after at most a megabyte: a link to /dev/zero cannot grow memory without
+// bound.
+TEST(HostileLongLines, AFirstLineOfAMegabyteOrMoreIsTooBig)
+{
+    struct LongCase {
+        const char* label;
+        std::string content; // empty: a link to /dev/zero
+    };
+    const std::vector<LongCase> cases{
+        {"a megabyte and a newline", std::string(kMegabyte, 'x') + "\n"},
+        {"a megabyte, no newline", std::string(kMegabyte, '1')},
+        {"two megabytes of digits", std::string(2 * kMegabyte, '1')},
+        {"a newline one byte too late", std::string(kMegabyte, ' ') + "\n7\n"},
+        {"/dev/zero", ""},
+    };
+    for (const LongCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempTree tree;
+        const char* const files[] = {"name", "in_voltage0_raw", "in_voltage_scale_available",
+                                     "sampling_frequency", "label"};
+        tree.devicesDir();
+        for (const char* file : files) {
+            const std::string relative = std::string("bus/iio/devices/iio:device0/") + file;
+            if (c.content.empty())
+                tree.symlink(relative, "/dev/zero");
+            else
+                tree.file(relative, c.content);
+        }
+        const std::string entry = tree.entryPath("iio:device0");
+        SysfsDir dir(entry);
+        for (const char* file : files)
+            expectSystemError([&] { dir.readValue(file); },
+                              "Unable to read from: " + entry + "/" + file, EFBIG);
+        expectSystemError([&] { Device(entry, Device::DEVICE); },
+                          "Unable to read from: " + entry + "/name", EFBIG);
+
+        Channel channel(dir, "in_voltage");
+        const std::string raw = "Unable to read from: " + entry + "/in_voltage0_raw";
+        expectSystemError([&] { channel.get<std::string>(0, "raw"); }, raw, EFBIG);
+        expectSystemError([&] { channel.get<int>(0, "raw"); }, raw, EFBIG);
+        expectSystemError([&] { channel.get<double>(0, "raw"); }, raw, EFBIG);
+        expectSystemError([&] { channel.getAvailableValues(-1, "scale"); },
+                          "Unable to read from: " + entry + "/in_voltage_scale_available", EFBIG);
+
+        // The reader fails both attempts, and the next read starts afresh.
+        InfoReader reader = channel.getInfoReader(0, "raw");
+        expectSystemError<InfoIOException>([&] { reader.read(); },
+                                           "Failed to read:" + entry + "/in_voltage0_raw", EFBIG);
+        tree.file("bus/iio/devices/iio:device0/in_voltage_raw", "3\n");
+        InfoReader small = channel.getInfoReader(-1, "raw");
+        EXPECT_EQ(small.read(), 3.0);
+    }
+}
+
+TEST(HostileLongLines, AreRefusedOnTheDeviceFilesToo)
+{
+    TempTree tree;
+    tree.entry("iio:device0", "adc")
+        .file("bus/iio/devices/iio:device0/sampling_frequency", std::string(kMegabyte, '1'))
+        .symlink("bus/iio/devices/iio:device0/label", "/dev/zero")
+        .symlink("bus/iio/devices/iio:device0/trigger/current_trigger", "/dev/zero");
+    const std::string entry = tree.entryPath("iio:device0");
+    Device device(entry, Device::DEVICE);
+    expectSystemError([&] { device.getAttribute<int>("sampling_frequency"); },
+                      "Unable to read from: " + entry + "/sampling_frequency", EFBIG);
+    expectSystemError([&] { device.getLabel(); }, "Unable to read from: " + entry + "/label",
+                      EFBIG);
+    expectSystemError([&] { device.getCurrentTrigger(); },
+                      "Unable to read from: " + entry + "/trigger/current_trigger", EFBIG);
+}
+
+// The bound is found by counting, not by reading on: from a FIFO whose writer
+// sends a megabyte and ten bytes more and keeps it open, readValue takes
+// exactly a megabyte and returns; the ten bytes are still there.
+TEST(HostileLongLines, NothingBeyondTheBoundIsRead)
+{
+    TempTree tree;
+    tree.dir("d");
+    const std::string fifo = tree.path("d/in_voltage0_raw");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::size_t extra = 10;
+    std::promise<void> done;
+    std::thread writer([&fifo, &done, extra] {
+        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        const std::string data(kMegabyte + extra, 'x');
+        std::size_t written = 0;
+        while (fd >= 0 && written < data.size()) {
+            const ssize_t n = ::write(fd, data.data() + written, data.size() - written);
+            if (n <= 0)
+                break;
+            written += static_cast<std::size_t>(n);
+        }
+        done.get_future().wait(); // holds the FIFO open: no end of file
+        if (fd >= 0)
+            ::close(fd);
+    });
+    SysfsDir dir(tree.path("d"));
+    expectSystemError([&] { dir.readValue("in_voltage0_raw"); },
+                      "Unable to read from: " + fifo, EFBIG);
+    // The rest, read while the writer still holds the FIFO open.
+    const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    std::string rest(2 * extra, '\0');
+    std::size_t got = 0;
+    for (int attempt = 0; fd >= 0 && got < extra && attempt < 1000; ++attempt) {
+        const ssize_t n = ::read(fd, rest.data() + got, rest.size() - got);
+        if (n > 0)
+            got += static_cast<std::size_t>(n);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    done.set_value();
+    writer.join();
+    if (fd >= 0)
+        ::close(fd);
+    EXPECT_EQ(got, extra);
 }
 
 } // namespace
