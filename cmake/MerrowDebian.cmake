@@ -83,8 +83,11 @@ endforeach()
 file(WRITE ${merrow_debian_dir}/triggers "activate-noawait ldconfig\n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${merrow_debian_dir}/triggers)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# CPack makes the shlibs file with readelf and file (binutils, file); without
+# them the package is built without it.
 find_program(MERROW_READELF readelf)
-if(MERROW_READELF)
+find_program(MERROW_FILE_PROGRAM file)
+if(MERROW_READELF AND MERROW_FILE_PROGRAM)
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 endif()

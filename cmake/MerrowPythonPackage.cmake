@@ -12,6 +12,11 @@
 
 function(merrow_python_package_config out)
   get_cmake_property(components COMPONENTS)
+  # Without the module the python component holds only its package's
+  # documentation: no package is made of it.
+  if(NOT TARGET merrow_python)
+    list(REMOVE_ITEM components python)
+  endif()
   set(config "set(CPACK_DEB_COMPONENT_INSTALL ON)\n")
   string(APPEND config "set(CPACK_COMPONENTS_GROUPING ONE_PER_GROUP)\n")
   string(APPEND config "set(CPACK_COMPONENTS_ALL \"${components}\")\n")
