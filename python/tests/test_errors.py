@@ -114,7 +114,9 @@ def run_unprivileged(check):
 def test_permission_error(public_tree):
     tree = public_tree({"iio:device0": {"name": "adc\n", "in_voltage0_raw": "1\n"}})
     path = path_in(tree, "in_voltage0_raw")
-    os.chmod(path, 0o600)
+    # No rights at all: the file is unreadable to its owner too, for a suite
+    # run by a user other than root, whose child keeps its ids.
+    os.chmod(path, 0o000)
 
     def check():
         with pytest.raises(PermissionError) as caught:
