@@ -26,7 +26,7 @@ namespace iio {
 /// former enabled state back; length, watermark and trigger stay as set.
 ///
 /// read() returns whole scans only, as many as fit and are there, in one
-/// read(2) where the device gives them; bytes of a scan that a file or a FIFO
+/// read(2) where the device has them (poll(2) only when it has none); bytes of a scan that a file or a FIFO
 /// delivers in parts are kept until the scan is whole. The node may be a
 /// recording instead of the device: a regular file or a FIFO holding scans of
 /// the same layout, which ends at its end.
@@ -130,6 +130,7 @@ private:
     ScanLayout layout_;
     std::string node_;
     int fd_ = -1;
+    bool pollFirst_ = false; // a FIFO: poll(2) before the first read(2)
     bool enabled_ = false;
     std::vector<Change> changes_;
     std::vector<std::uint8_t> partial_;

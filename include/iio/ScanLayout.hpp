@@ -92,7 +92,17 @@ public:
     std::vector<double> extractScaled(std::size_t field, const std::vector<std::uint8_t>& scans) const;
 
 private:
+    // Adjacent words of one type (fields and repeats alike), which
+    // demultiplex() decodes together.
+    struct Run {
+        ScanType type;
+        std::size_t offset = 0;
+        std::size_t column = 0;
+        std::size_t words = 0;
+    };
+
     std::vector<Field> fields_;
+    std::vector<Run> runs_;
     std::size_t scanSize_ = 0;
     std::size_t columns_ = 0;
 };

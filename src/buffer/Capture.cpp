@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace iio {
@@ -26,6 +27,12 @@ int openNode(const std::string& node)
     if (fd < 0)
         throwSystemError("Unable to open file: ", node);
     return fd;
+}
+
+bool isFifo(int fd)
+{
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode);
 }
 
 enum class Ready { yes, timeout, interrupted };
@@ -42,6 +49,29 @@ Ready pollNode(int fd, int timeoutMs, const std::string& node)
         throwSystemError("Unable to poll: ", node);
     }
     return n == 0 ? Ready::timeout : Ready::yes;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// The milliseconds to @p deadline, at least 0; -1 (no limit) for a negative
+// @p timeoutMs.
+int millisecondsLeft(Clock::time_point deadline, int timeoutMs)
+{
+    if (timeoutMs < 0)
+        return -1;
+    const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(rest.count(), 0));
+}
+
+// The end of a recording: no scans, or a failure when it ends within one
+// (whose @p have bytes at @p out stay in @p partial).
+std::size_t endOfRecording(std::vector<std::uint8_t>& partial, const unsigned char* out, std::size_t have,
+                           const std::string& node)
+{
+    if (have == 0)
+        return 0;
+    partial.assign(out, out + have);
+    throw std::runtime_error("Incomplete scan at the end of: " + node);
 }
 
 ScanLayout checkedLayout(ScanLayout layout)
@@ -72,7 +102,7 @@ Capture::Capture(const Buffer& buffer, const std::vector<std::string>& elements,
 }
 
 Capture::Capture(ScanLayout layout, const std::string& node)
-    : layout_(checkedLayout(std::move(layout))), node_(node), fd_(openNode(node))
+    : layout_(checkedLayout(std::move(layout))), node_(node), fd_(openNode(node)), pollFirst_(isFifo(fd_))
 {
 }
 
@@ -94,6 +124,7 @@ void Capture::start(const std::vector<std::string>& elements, const Options& opt
     // EBUSY before anything of the first one's set-up is touched.
     node_ = options.node.empty() ? buffer_->findNode() : options.node;
     fd_ = openNode(node_);
+    pollFirst_ = isFifo(fd_);
 
     std::vector<ScanElement> chosen;
     for (std::size_t i = 0; i < all.size(); ++i) {
@@ -133,7 +164,7 @@ Capture::~Capture()
 
 Capture::Capture(Capture&& other) noexcept
     : buffer_(std::move(other.buffer_)), layout_(std::move(other.layout_)), node_(std::move(other.node_)),
-      fd_(std::exchange(other.fd_, -1)), enabled_(std::exchange(other.enabled_, false)),
+      fd_(std::exchange(other.fd_, -1)), pollFirst_(other.pollFirst_), enabled_(std::exchange(other.enabled_, false)),
       changes_(std::move(other.changes_)), partial_(std::move(other.partial_))
 {
     other.buffer_.reset();
@@ -148,6 +179,7 @@ Capture& Capture::operator=(Capture&& other) noexcept
         layout_ = std::move(other.layout_);
         node_ = std::move(other.node_);
         fd_ = std::exchange(other.fd_, -1);
+        pollFirst_ = other.pollFirst_;
         enabled_ = std::exchange(other.enabled_, false);
         changes_ = std::move(other.changes_);
         partial_ = std::move(other.partial_);
@@ -204,42 +236,40 @@ std::size_t Capture::read(void* scans, std::size_t maxScans, int timeoutMs)
         std::memcpy(out, partial_.data(), have);
     partial_.clear();
 
-    using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    // Where scans are there, one read(2) takes them; poll(2) only when it
+    // finds none. A FIFO is polled first: before its writer opens it, a read
+    // would see its end.
+    bool mustWait = pollFirst_;
     for (;;) {
-        int left = timeoutMs;
-        if (timeoutMs >= 0) {
-            const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            left = static_cast<int>(std::max<std::chrono::milliseconds::rep>(rest.count(), 0));
+        if (mustWait) {
+            const Ready ready = pollNode(fd_, millisecondsLeft(deadline, timeoutMs), node_);
+            if (ready == Ready::timeout) {
+                partial_.assign(out, out + have);
+                throwSystemError(ETIMEDOUT, "Timed out waiting for scans: ", node_);
+            }
+            if (ready == Ready::interrupted)
+                continue;
         }
-        const Ready ready = pollNode(fd_, left, node_);
-        if (ready == Ready::timeout) {
-            partial_.assign(out, out + have);
-            throwSystemError(ETIMEDOUT, "Timed out waiting for scans: ", node_);
-        }
-        if (ready == Ready::interrupted)
-            continue;
         const ssize_t n = ::read(fd_, out + have, room - have);
         if (n < 0) {
+            if (errno == EAGAIN)
+                mustWait = true;
             if (errno == EAGAIN || errno == EINTR)
                 continue;
             const int error = errno;
             partial_.assign(out, out + have);
             throwSystemError(error, "Unable to read from: ", node_);
         }
-        if (n == 0) {
-            if (have != 0) {
-                partial_.assign(out, out + have);
-                throw std::runtime_error("Incomplete scan at the end of: " + node_);
-            }
-            return 0;
-        }
+        if (n == 0)
+            return endOfRecording(partial_, out, have, node_);
         have += static_cast<std::size_t>(n);
         const std::size_t whole = have / scanSize;
         if (whole != 0) {
             partial_.assign(out + whole * scanSize, out + have);
             return whole;
         }
+        mustWait = true;
     }
 }
 

@@ -157,6 +157,85 @@ void decodeField(const ScanLayout::Field& field, std::size_t scanSize, const voi
         decodeColumn(type, first + k * type.getWordBytes(), scanSize, count, out + k, outStride, sink);
 }
 
+// Whether words of @p a and @p b decode alike (the repeat aside).
+bool sameDecoding(const ScanType& a, const ScanType& b)
+{
+    return a.bigEndian == b.bigEndian && a.isSigned == b.isSigned && a.realBits == b.realBits &&
+           a.storageBits == b.storageBits && a.shift == b.shift;
+}
+
+template <typename T>
+struct WordTag {
+    using type = T;
+};
+
+template <Kind K>
+using KindTag = std::integral_constant<Kind, K>;
+
+// Calls @p f with the word type, the byte swap and the kind of @p type as
+// compile-time tags.
+template <typename F>
+void withDecoding(const ScanType& type, F&& f)
+{
+    const Kind kind = kindOf(type);
+    const bool swap = type.bigEndian != hostIsBigEndian;
+    auto byKind = [&](auto word, auto swapTag) {
+        switch (kind) {
+        case Kind::exactUnsigned:
+            f(word, swapTag, KindTag<Kind::exactUnsigned>{});
+            break;
+        case Kind::exactSigned:
+            f(word, swapTag, KindTag<Kind::exactSigned>{});
+            break;
+        case Kind::general:
+            f(word, swapTag, KindTag<Kind::general>{});
+            break;
+        }
+    };
+    auto bySwap = [&](auto word) {
+        if (swap && sizeof(typename decltype(word)::type) > 1)
+            byKind(word, std::true_type{});
+        else
+            byKind(word, std::false_type{});
+    };
+    switch (type.storageBits) {
+    case 8:
+        bySwap(WordTag<std::uint8_t>{});
+        break;
+    case 16:
+        bySwap(WordTag<std::uint16_t>{});
+        break;
+    case 32:
+        bySwap(WordTag<std::uint32_t>{});
+        break;
+    default:
+        bySwap(WordTag<std::uint64_t>{});
+        break;
+    }
+}
+
+// N adjacent words of every scan into N adjacent values of every row.
+template <typename Word, bool Swap, Kind K, std::size_t N>
+void rowsOf(const unsigned char* first, std::size_t stride, std::size_t count, const Decode& decode,
+            std::int64_t* out, std::size_t outStride)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned char* in = first + i * stride;
+        std::int64_t* row = out + i * outStride;
+        for (std::size_t j = 0; j < N; ++j)
+            row[j] = decodeAt<Word, Swap, K>(in + j * sizeof(Word), decode);
+    }
+}
+
+// @p words adjacent words into as many adjacent values: a scan that is one
+// run and no padding is one array of words.
+template <typename Word, bool Swap, Kind K>
+void flatOf(const unsigned char* first, std::size_t words, const Decode& decode, std::int64_t* out)
+{
+    for (std::size_t i = 0; i < words; ++i)
+        out[i] = decodeAt<Word, Swap, K>(first + i * sizeof(Word), decode);
+}
+
 } // namespace
 
 ScanLayout::ScanLayout(std::vector<ScanElement> elements)
@@ -179,6 +258,18 @@ ScanLayout::ScanLayout(std::vector<ScanElement> elements)
         fields_.push_back(Field{std::move(element), offset, column});
     }
     scanSize_ = alignUp(scanSize_, largest);
+
+    for (const Field& field : fields_) {
+        const ScanType& type = field.element.type;
+        if (!runs_.empty()) {
+            Run& run = runs_.back();
+            if (sameDecoding(run.type, type) && run.offset + run.words * type.getWordBytes() == field.offset) {
+                run.words += type.repeat;
+                continue;
+            }
+        }
+        runs_.push_back(Run{type, field.offset, field.column, type.repeat});
+    }
 }
 
 std::size_t ScanLayout::getScanSize() const noexcept
@@ -244,11 +335,40 @@ constexpr std::size_t rowsPerPass = 256;
 void ScanLayout::demultiplex(const void* scans, std::size_t count, std::int64_t* out) const noexcept
 {
     const auto* bytes = static_cast<const unsigned char*>(scans);
-    for (std::size_t row = 0; row < count; row += rowsPerPass) {
-        const std::size_t rows = std::min(rowsPerPass, count - row);
-        for (const Field& f : fields_)
-            decodeField(f, scanSize_, bytes + row * scanSize_, rows, out + row * columns_ + f.column, columns_,
-                        rawValue);
+    const std::size_t scanSize = scanSize_;
+    const std::size_t columns = columns_;
+    for (const Run& run : runs_) {
+        withDecoding(run.type, [&](auto word, auto swapTag, auto kindTag) {
+            using Word = typename decltype(word)::type;
+            constexpr bool swap = decltype(swapTag)::value;
+            constexpr Kind kind = decltype(kindTag)::value;
+            const Decode decode = decodeOf(run.type);
+            const unsigned char* first = bytes + run.offset;
+            std::int64_t* target = out + run.column;
+            if (run.words == columns && run.words * sizeof(Word) == scanSize) {
+                flatOf<Word, swap, kind>(first, count * run.words, decode, target);
+                return;
+            }
+            switch (run.words) {
+            case 1:
+                rowsOf<Word, swap, kind, 1>(first, scanSize, count, decode, target, columns);
+                break;
+            case 2:
+                rowsOf<Word, swap, kind, 2>(first, scanSize, count, decode, target, columns);
+                break;
+            case 3:
+                rowsOf<Word, swap, kind, 3>(first, scanSize, count, decode, target, columns);
+                break;
+            case 4:
+                rowsOf<Word, swap, kind, 4>(first, scanSize, count, decode, target, columns);
+                break;
+            default:
+                for (std::size_t j = 0; j < run.words; ++j)
+                    column<Word, swap, kind>(first + j * sizeof(Word), scanSize, count, decode, target + j, columns,
+                                             rawValue);
+                break;
+            }
+        });
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -236,6 +237,46 @@ TEST(ScanLayoutDemux, RepeatsGiveOneColumnPerWord)
     std::vector<std::int64_t> matrix(10);
     layout.demultiplex(scans.data(), 2, matrix.data());
     EXPECT_EQ(matrix, (std::vector<std::int64_t>{7, 1, -1, -32768, 0x0102, 8, 2, -2, 32767, 0x0304}));
+}
+
+TEST(ScanLayoutDemux, MatrixEqualsEachElementExtractedOnItsOwn)
+{
+    // demultiplex() decodes adjacent words of one type together; extract()
+    // takes one element at a time. Random type sets and bytes, including
+    // runs of 1 to 9 words, repeats, both byte orders and shifted values.
+    const char* const types[] = {"le:u16/16>>0", "le:s16/16>>0", "be:u16/16>>0", "le:s12/16>>4", "le:u12/16>>0",
+                                 "le:s24/32>>8", "be:s24/32>>0", "le:u32/32>>0", "le:s64/64>>0", "be:u64/64>>0",
+                                 "le:u8/8>>0",   "le:s7/8>>1",   "le:s16/16X3>>0", "be:u32/32X2>>0"};
+    std::mt19937 random(7);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<ScanElement> list;
+        const std::size_t count = 1 + random() % 12;
+        for (std::size_t i = 0; i < count; ++i) {
+            // Often the same type again, to make runs.
+            const std::string chosen = (i > 0 && random() % 2 == 0) ? list.back().type.toString()
+                                                                     : std::string(types[random() % std::size(types)]);
+            list.push_back(element("e" + std::to_string(i), static_cast<unsigned int>(i), chosen));
+        }
+        const ScanLayout layout(list);
+        const std::size_t scans = 1 + random() % 40;
+        std::vector<std::uint8_t> bytes(scans * layout.getScanSize());
+        for (std::uint8_t& byte : bytes)
+            byte = static_cast<std::uint8_t>(random());
+        std::vector<std::int64_t> matrix(scans * layout.getColumnCount());
+        layout.demultiplex(bytes.data(), scans, matrix.data());
+        for (std::size_t f = 0; f < layout.getFields().size(); ++f) {
+            const ScanLayout::Field& field = layout.getFields()[f];
+            const std::vector<std::int64_t> values = layout.extract(f, bytes);
+            const std::size_t repeat = field.element.type.repeat;
+            for (std::size_t s = 0; s < scans; ++s) {
+                for (std::size_t k = 0; k < repeat; ++k) {
+                    ASSERT_EQ(matrix[s * layout.getColumnCount() + field.column + k], values[s * repeat + k])
+                        << "round " << round << ", field " << f << " (" << field.element.type.toString() << "), scan "
+                        << s;
+                }
+            }
+        }
+    }
 }
 
 TEST(ScanLayoutDemux, ReadsScansAtAnyAlignment)
