@@ -478,9 +478,9 @@ TEST(HostileLongLines, NothingBeyondTheBoundIsRead)
     tree.dir("d");
     const std::string fifo = tree.path("d/in_voltage0_raw");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const std::size_t extra = 10;
+    constexpr std::size_t extra = 10;
     std::promise<void> done;
-    std::thread writer([&fifo, &done, extra] {
+    std::thread writer([&fifo, &done] {
         const int fd = ::open(fifo.c_str(), O_WRONLY);
         const std::string data(kMegabyte + extra, 'x');
         std::size_t written = 0;
