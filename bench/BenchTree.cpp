@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 const char* const kTypes[] = {"voltage",  "temp",        "current",   "accel",
                               "anglvel",  "magn",        "pressure",  "humidityrelative",
                               "illuminance", "proximity", "resistance", "capacitance",
-                              "power",    "energy",      "concentration", "distance"};
+                              "power",    "energy",      "concentration", "distance",
+                              "rot",      "incli",       "intensity", "altvoltage"};
 constexpr int kTypeCount = static_cast<int>(sizeof kTypes / sizeof kTypes[0]);
 
 void writeFile(const std::string& path, const std::string& content)

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "BenchRows.hpp"
 #include "CaptureBench.hpp"
 
 #include <iio/merrow.hpp>
@@ -132,7 +133,7 @@ void registerCaptureOperations()
 {
     for (const TypeSet& set : kTypeSets) {
         const std::string suffix = std::string(" [") + set.label + "]";
-        benchmark::RegisterBenchmark(("lib/ScanLayout::demultiplex" + suffix).c_str(), [&set](benchmark::State& state) {
+        merrow_bench::registerRow(("lib/ScanLayout::demultiplex" + suffix).c_str(), [&set](benchmark::State& state) {
             const iio::ScanLayout layout = layoutOf(set);
             const std::vector<std::uint8_t> scans = randomScans(kScans * layout.getScanSize());
             std::vector<std::int64_t> values(kScans * layout.getColumnCount());
@@ -143,7 +144,7 @@ void registerCaptureOperations()
             }
             setBytes(state, scans.size());
         });
-        benchmark::RegisterBenchmark(("lib/ScanLayout::demultiplexScaled" + suffix).c_str(),
+        merrow_bench::registerRow(("lib/ScanLayout::demultiplexScaled" + suffix).c_str(),
                                      [&set](benchmark::State& state) {
                                          const iio::ScanLayout layout = layoutOf(set);
                                          const std::vector<std::uint8_t> scans =
@@ -156,7 +157,7 @@ void registerCaptureOperations()
                                          }
                                          setBytes(state, scans.size());
                                      });
-        benchmark::RegisterBenchmark(("lib/ScanLayout::extract one element" + suffix).c_str(),
+        merrow_bench::registerRow(("lib/ScanLayout::extract one element" + suffix).c_str(),
                                      [&set](benchmark::State& state) {
                                          const iio::ScanLayout layout = layoutOf(set);
                                          const std::vector<std::uint8_t> scans =
@@ -169,7 +170,7 @@ void registerCaptureOperations()
                                          }
                                          setBytes(state, scans.size());
                                      });
-        benchmark::RegisterBenchmark(("raw/memcpy" + suffix).c_str(), [&set](benchmark::State& state) {
+        merrow_bench::registerRow(("raw/memcpy" + suffix).c_str(), [&set](benchmark::State& state) {
             const iio::ScanLayout layout = layoutOf(set);
             const std::vector<std::uint8_t> scans = randomScans(kScans * layout.getScanSize());
             std::vector<std::uint8_t> copy(scans.size());
@@ -180,7 +181,7 @@ void registerCaptureOperations()
             }
             setBytes(state, scans.size());
         });
-        benchmark::RegisterBenchmark(("raw/per-sample loop" + suffix).c_str(), [&set](benchmark::State& state) {
+        merrow_bench::registerRow(("raw/per-sample loop" + suffix).c_str(), [&set](benchmark::State& state) {
             const iio::ScanLayout layout = layoutOf(set);
             const std::vector<std::uint8_t> scans = randomScans(kScans * layout.getScanSize());
             const std::vector<PlainElement> elements = plainElements(layout);
@@ -203,7 +204,7 @@ void registerCaptureOperations()
 
     // A block of scans from a node that always has data: Capture::read (one
     // poll and one read(2)) beside the read(2) alone.
-    benchmark::RegisterBenchmark("lib/Capture::read [4096 x 16 bytes]", [](benchmark::State& state) {
+    merrow_bench::registerRow("lib/Capture::read [4096 x 16 bytes]", [](benchmark::State& state) {
         iio::Capture capture(layoutOf(kTypeSets[0]), "/dev/zero");
         std::vector<std::uint8_t> block(kScans * capture.getScanSize());
         for (auto _ : state) {
@@ -215,7 +216,7 @@ void registerCaptureOperations()
         }
         setBytes(state, block.size());
     });
-    benchmark::RegisterBenchmark("raw/read(2) [4096 x 16 bytes]", [](benchmark::State& state) {
+    merrow_bench::registerRow("raw/read(2) [4096 x 16 bytes]", [](benchmark::State& state) {
         const int fd = ::open("/dev/zero", O_RDONLY | O_CLOEXEC);
         std::vector<std::uint8_t> block(kScans * 16);
         for (auto _ : state) {

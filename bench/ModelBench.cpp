@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "BenchRows.hpp"
 #include "ModelBench.hpp"
 
 #include <iio/merrow.hpp>
@@ -75,13 +76,13 @@ long rawRegularFiles(const std::string& dir)
 
 void registerModelOperations(const std::function<std::string()>& devicePath)
 {
-    benchmark::RegisterBenchmark("lib/Channel::getConverted", [devicePath](benchmark::State& state) {
+    merrow_bench::registerRow("lib/Channel::getConverted", [devicePath](benchmark::State& state) {
         iio::SysfsDir dir(devicePath());
         iio::Channel channel(dir, "in_voltage");
         for (auto _ : state)
             benchmark::DoNotOptimize(channel.getConverted(0));
     });
-    benchmark::RegisterBenchmark("raw/converted: 6 opens, 3 reads", [devicePath](benchmark::State& state) {
+    merrow_bench::registerRow("raw/converted: 6 opens, 3 reads", [devicePath](benchmark::State& state) {
         const std::string dir = devicePath();
         for (auto _ : state) {
             double value = 0;
@@ -93,25 +94,25 @@ void registerModelOperations(const std::function<std::string()>& devicePath)
         }
     });
 
-    benchmark::RegisterBenchmark("lib/Channel::getAttributes", [devicePath](benchmark::State& state) {
+    merrow_bench::registerRow("lib/Channel::getAttributes", [devicePath](benchmark::State& state) {
         iio::SysfsDir dir(devicePath());
         const iio::Channel channel(dir, "in_voltage");
         for (auto _ : state)
             benchmark::DoNotOptimize(channel.getAttributes());
     });
 
-    benchmark::RegisterBenchmark("lib/Device::getAttributes", [devicePath](benchmark::State& state) {
+    merrow_bench::registerRow("lib/Device::getAttributes", [devicePath](benchmark::State& state) {
         iio::Device device(devicePath(), iio::Device::DEVICE);
         for (auto _ : state)
             benchmark::DoNotOptimize(device.getAttributes());
     });
-    benchmark::RegisterBenchmark("raw/opendir+readdir(DT_REG)+closedir", [devicePath](benchmark::State& state) {
+    merrow_bench::registerRow("raw/opendir+readdir(DT_REG)+closedir", [devicePath](benchmark::State& state) {
         const std::string dir = devicePath();
         for (auto _ : state)
             benchmark::DoNotOptimize(rawRegularFiles(dir));
     });
 
-    benchmark::RegisterBenchmark("lib/Device::getAttribute<double>", [devicePath](benchmark::State& state) {
+    merrow_bench::registerRow("lib/Device::getAttribute<double>", [devicePath](benchmark::State& state) {
         iio::Device device(devicePath(), iio::Device::DEVICE);
         for (auto _ : state)
             benchmark::DoNotOptimize(device.getAttribute<double>("sampling_frequency"));

@@ -3,6 +3,7 @@
 // on the same file. Library rows are named lib/..., their baselines raw/...;
 // bench/run pairs them up and prints the ratios of the medians.
 
+#include "BenchRows.hpp"
 #include "BenchTree.hpp"
 #include "CaptureBench.hpp"
 #include "ModelBench.hpp"
@@ -11,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -99,22 +102,23 @@ long rawList(const char* dirPath, const char* pattern)
     return matches;
 }
 
-// What building one Device costs in system calls: the name read, one listing
-// for the grouping and one listing per channel.
-struct RawDevice {
+// The true limit of building one Device: the name read (open, read, close),
+// one listing of the directory, and the grouping in memory in plain code,
+// which gives the same channels and highest indices as the library's rule
+// on the generated trees (whose channel names are no prefixes of each other).
+struct OnePass {
     std::string namePath;
     std::string dirPath;
-    std::vector<std::string> channelPatterns;
 
-    RawDevice(const BenchTree& tree, int index)
+    OnePass(const BenchTree& tree, int index)
         : namePath(tree.devicePath(index) + "/name"), dirPath(tree.devicePath(index))
     {
-        for (const std::string& channel : tree.channelNames())
-            channelPatterns.push_back(channel + '*');
     }
 
-    bool run() const
+    // The channels (name, highest index) in the order of their first file.
+    bool run(std::vector<std::pair<std::string, int>>& channels) const
     {
+        channels.clear();
         const int fd = ::open(namePath.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             return false;
@@ -123,16 +127,56 @@ struct RawDevice {
         ::close(fd);
         if (n <= 0)
             return false;
-        benchmark::DoNotOptimize(buffer);
-        if (rawList(dirPath.c_str(), "*_*_*") < 0)
+        benchmark::DoNotOptimize(std::string(buffer, static_cast<std::size_t>(n) - 1));
+        DIR* dir = ::opendir(dirPath.c_str());
+        if (dir == nullptr)
             return false;
-        for (const std::string& pattern : channelPatterns) {
-            if (rawList(dirPath.c_str(), pattern.c_str()) < 0)
-                return false;
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string_view file(entry->d_name);
+            const std::size_t first = file.find('_');
+            if (first == std::string_view::npos || file.find('_', first + 1) == std::string_view::npos)
+                continue;
+            const std::string_view direction = file.substr(0, first);
+            if (direction != "in" && direction != "out")
+                continue;
+            const std::size_t second = file.find('_', first + 1);
+            std::string_view kind = file.substr(first + 1, second - first - 1);
+            std::size_t digits = kind.size();
+            while (digits > 0 && kind[digits - 1] >= '0' && kind[digits - 1] <= '9')
+                --digits;
+            int index = -1;
+            if (digits > 0 && digits < kind.size())
+                index = std::atoi(std::string(kind.substr(digits)).c_str());
+            if (digits > 0)
+                kind = kind.substr(0, digits);
+            const std::string_view name = file.substr(0, first + 1 + kind.size());
+            auto channel = channels.begin();
+            while (channel != channels.end() && channel->first != name)
+                ++channel;
+            if (channel == channels.end()) {
+                channels.emplace_back(std::string(name), index);
+            } else if (index > channel->second) {
+                channel->second = index;
+            }
         }
+        ::closedir(dir);
         return true;
     }
 };
+
+// Whether a library Device and the one pass agree on the channels of the
+// device @p index of @p tree.
+bool sameChannels(const BenchTree& tree, int index)
+{
+    std::vector<std::pair<std::string, int>> raw;
+    if (!OnePass(tree, index).run(raw))
+        return false;
+    iio::Device device(tree.devicePath(index), iio::Device::DEVICE);
+    std::vector<std::pair<std::string, int>> library;
+    for (const iio::Channel& channel : device.getChannels())
+        library.emplace_back(channel.getName(), channel.getMaxIndex());
+    return library == raw;
+}
 
 bool sysfsReadable()
 {
@@ -165,26 +209,25 @@ void rawWriteText(benchmark::State& state, const std::string& path, const std::s
     }
 }
 
-void rawSeekRead(benchmark::State& state, const std::string& path)
+// One pwrite at offset 0 of the value that the InfoWriter rows write, as
+// std::to_chars formats it, and on an ordinary file the cut to its length.
+void rawPwrite(benchmark::State& state, const std::string& path, bool trim, double value = 1234.5)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) {
         state.SkipWithError("open failed");
         return;
     }
-    char buffer[4096];
     for (auto _ : state) {
-        if (::lseek(fd, 0, SEEK_SET) != 0) {
-            state.SkipWithError("lseek failed");
+        char text[64];
+        const std::to_chars_result formatted =
+            std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
+        const auto size = static_cast<std::size_t>(formatted.ptr - text);
+        if (::pwrite(fd, text, size, 0) != static_cast<ssize_t>(size) ||
+            (trim && ::ftruncate(fd, static_cast<off_t>(size)) != 0)) {
+            state.SkipWithError("write failed");
             break;
         }
-        const ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
-        if (n <= 0) {
-            state.SkipWithError("read failed");
-            break;
-        }
-        buffer[n] = '\0';
-        benchmark::DoNotOptimize(std::strtod(buffer, nullptr));
     }
     ::close(fd);
 }
@@ -229,105 +272,86 @@ void registerSingleOperations(Trees& trees)
     // in_voltage of device 0 of the one-device tree.
     auto device = [&trees]() -> std::string { return trees.get(1, kOneDeviceTypes).devicePath(0); };
 
-    benchmark::RegisterBenchmark("lib/Channel::get<double>", [device](benchmark::State& state) {
+    merrow_bench::registerRow("lib/Channel::get<double>", [device](benchmark::State& state) {
         iio::SysfsDir dir(device());
         iio::Channel channel(dir, "in_voltage");
         for (auto _ : state)
             benchmark::DoNotOptimize(channel.get<double>(0, "raw"));
     });
-    benchmark::RegisterBenchmark("lib/SysfsDir::readValue", [device](benchmark::State& state) {
+    merrow_bench::registerRow("lib/SysfsDir::readValue", [device](benchmark::State& state) {
         libReadValue(state, device(), "in_voltage0_raw");
     });
-    benchmark::RegisterBenchmark("raw/open+read+close+strtod", [device](benchmark::State& state) {
+    merrow_bench::registerRow("raw/open+read+close+strtod", [device](benchmark::State& state) {
         rawRead(state, device() + "/in_voltage0_raw");
     });
 
-    benchmark::RegisterBenchmark("lib/Channel::set(int)", [device](benchmark::State& state) {
+    merrow_bench::registerRow("lib/Channel::set(int)", [device](benchmark::State& state) {
         iio::SysfsDir dir(device());
         iio::Channel channel(dir, "out_voltage");
         for (auto _ : state)
             channel.set(0, "raw", 1234);
     });
-    benchmark::RegisterBenchmark("lib/Channel::set(string)", [device](benchmark::State& state) {
+    merrow_bench::registerRow("lib/Channel::set(string)", [device](benchmark::State& state) {
         iio::SysfsDir dir(device());
         iio::Channel channel(dir, "out_voltage");
         const std::string value = "1234";
         for (auto _ : state)
             channel.set(0, "raw", value);
     });
-    benchmark::RegisterBenchmark("raw/open(O_TRUNC)+write+close \"1234\"",
+    merrow_bench::registerRow("raw/open(O_TRUNC)+write+close \"1234\"",
                                  [device](benchmark::State& state) {
                                      rawWriteText(state, device() + "/out_voltage0_raw", "1234");
                                  });
-    benchmark::RegisterBenchmark("lib/Channel::set(double)", [device](benchmark::State& state) {
+    merrow_bench::registerRow("lib/Channel::set(double)", [device](benchmark::State& state) {
         iio::SysfsDir dir(device());
         iio::Channel channel(dir, "out_voltage");
         for (auto _ : state)
             channel.set(0, "raw", 0.805664);
     });
-    benchmark::RegisterBenchmark("raw/open(O_TRUNC)+write+close \"0.805664\"",
+    merrow_bench::registerRow("raw/open(O_TRUNC)+write+close \"0.805664\"",
                                  [device](benchmark::State& state) {
                                      rawWriteText(state, device() + "/out_voltage0_raw", "0.805664");
                                  });
 
-    benchmark::RegisterBenchmark("lib/Channel::exists", [device](benchmark::State& state) {
+    merrow_bench::registerRow("lib/Channel::exists", [device](benchmark::State& state) {
         iio::SysfsDir dir(device());
         iio::Channel channel(dir, "in_voltage");
         for (auto _ : state)
             benchmark::DoNotOptimize(channel.exists(0, "raw"));
     });
-    benchmark::RegisterBenchmark("raw/stat", [device](benchmark::State& state) {
+    merrow_bench::registerRow("raw/stat", [device](benchmark::State& state) {
         const std::string path = device() + "/in_voltage0_raw";
         struct stat status;
         for (auto _ : state)
             benchmark::DoNotOptimize(::stat(path.c_str(), &status));
     });
 
-    benchmark::RegisterBenchmark("lib/InfoReader::read", [device](benchmark::State& state) {
+    merrow_bench::registerRow("lib/InfoReader::read", [device](benchmark::State& state) {
         libInfoReader(state, device() + "/in_voltage0_raw");
     });
-    benchmark::RegisterBenchmark("raw/lseek+read+strtod", [device](benchmark::State& state) {
-        rawSeekRead(state, device() + "/in_voltage0_raw");
-    });
-    benchmark::RegisterBenchmark("raw/pread+strtod", [device](benchmark::State& state) {
+    merrow_bench::registerRow("raw/pread+strtod", [device](benchmark::State& state) {
         rawPread(state, device() + "/in_voltage0_raw");
     });
 
-    benchmark::RegisterBenchmark("lib/InfoWriter::write", [device](benchmark::State& state) {
+    merrow_bench::registerRow("lib/InfoWriter::write", [device](benchmark::State& state) {
         iio::InfoWriter writer(device() + "/out_voltage0_raw");
         for (auto _ : state)
             writer.write(1234.5);
     });
-    benchmark::RegisterBenchmark("raw/lseek+write+ftruncate", [device](benchmark::State& state) {
-        const std::string path = device() + "/out_voltage0_raw";
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd < 0) {
-            state.SkipWithError("open failed");
-            return;
-        }
-        const char text[] = "1234.5";
-        const std::size_t size = sizeof text - 1;
-        for (auto _ : state) {
-            if (::lseek(fd, 0, SEEK_SET) != 0 ||
-                ::write(fd, text, size) != static_cast<ssize_t>(size) ||
-                ::ftruncate(fd, static_cast<off_t>(size)) != 0) {
-                state.SkipWithError("write failed");
-                break;
-            }
-        }
-        ::close(fd);
+    merrow_bench::registerRow("raw/pwrite+ftruncate", [device](benchmark::State& state) {
+        rawPwrite(state, device() + "/out_voltage0_raw", true);
     });
 
     // The grouping listing of a Device and the listing of one channel.
     for (const char* pattern : {"*_*_*", "in_voltage*"}) {
         const std::string suffix = std::string("(\"") + pattern + "\")";
-        benchmark::RegisterBenchmark(("lib/SysfsDir::listFiles" + suffix).c_str(),
+        merrow_bench::registerRow(("lib/SysfsDir::listFiles" + suffix).c_str(),
                                      [device, pattern](benchmark::State& state) {
                                          iio::SysfsDir dir(device());
                                          for (auto _ : state)
                                              benchmark::DoNotOptimize(dir.listFiles(pattern));
                                      });
-        benchmark::RegisterBenchmark(("raw/opendir+readdir+fnmatch+closedir" + suffix).c_str(),
+        merrow_bench::registerRow(("raw/opendir+readdir+fnmatch+closedir" + suffix).c_str(),
                                      [device, pattern](benchmark::State& state) {
                                          const std::string dir = device();
                                          for (auto _ : state)
@@ -335,22 +359,37 @@ void registerSingleOperations(Trees& trees)
                                      });
     }
 
-    benchmark::RegisterBenchmark("lib/Device", [device](benchmark::State& state) {
-        const std::string path = device();
-        for (auto _ : state) {
-            iio::Device built(path, iio::Device::DEVICE);
-            benchmark::DoNotOptimize(built.getChannels().data());
-        }
-    });
-    benchmark::RegisterBenchmark("raw/name read+listings", [&trees](benchmark::State& state) {
-        const RawDevice raw(trees.get(1, kOneDeviceTypes), 0);
-        for (auto _ : state) {
-            if (!raw.run()) {
-                state.SkipWithError("device listing failed");
-                break;
+}
+
+// A Device with 1 to 20 input channel types beside its output channel.
+void registerDevices(Trees& trees)
+{
+    for (int types : {1, 2, 5, 10, 20}) {
+        const std::string suffix = "/" + std::to_string(types) + "t";
+        merrow_bench::registerRow("lib/Device" + suffix, [&trees, types](benchmark::State& state) {
+            const std::string path = trees.get(1, types).devicePath(0);
+            for (auto _ : state) {
+                iio::Device built(path, iio::Device::DEVICE);
+                benchmark::DoNotOptimize(built.getChannels().data());
             }
-        }
-    });
+        });
+        merrow_bench::registerRow("raw/one pass" + suffix, [&trees, types](benchmark::State& state) {
+            const BenchTree& tree = trees.get(1, types);
+            if (!sameChannels(tree, 0)) {
+                state.SkipWithError("the one pass and the library disagree");
+                return;
+            }
+            const OnePass raw(tree, 0);
+            std::vector<std::pair<std::string, int>> channels;
+            for (auto _ : state) {
+                if (!raw.run(channels)) {
+                    state.SkipWithError("device listing failed");
+                    break;
+                }
+                benchmark::DoNotOptimize(channels.data());
+            }
+        });
+    }
 }
 
 void registerSysfsReads()
@@ -358,63 +397,87 @@ void registerSysfsReads()
     if (!sysfsReadable())
         return;
     const std::string path = std::string(kSysfsDir) + '/' + kSysfsFile;
-    benchmark::RegisterBenchmark("lib/SysfsDir::readValue [sysfs]", [](benchmark::State& state) {
+    merrow_bench::registerRow("lib/SysfsDir::readValue [sysfs]", [](benchmark::State& state) {
         libReadValue(state, kSysfsDir, kSysfsFile);
     });
-    benchmark::RegisterBenchmark("raw/open+read+close+strtod [sysfs]",
+    merrow_bench::registerRow("raw/open+read+close+strtod [sysfs]",
                                  [path](benchmark::State& state) { rawRead(state, path); });
-    benchmark::RegisterBenchmark("lib/InfoReader::read [sysfs]",
+    merrow_bench::registerRow("lib/InfoReader::read [sysfs]",
                                  [path](benchmark::State& state) { libInfoReader(state, path); });
-    benchmark::RegisterBenchmark("raw/lseek+read+strtod [sysfs]",
-                                 [path](benchmark::State& state) { rawSeekRead(state, path); });
-    benchmark::RegisterBenchmark("raw/pread+strtod [sysfs]",
+    merrow_bench::registerRow("raw/pread+strtod [sysfs]",
                                  [path](benchmark::State& state) { rawPread(state, path); });
+}
+
+// Discovery of 1 to 512 devices of two input channel types each, against the
+// devices listing and one pass per device.
+constexpr int kDiscoveryTypes = 2;
+
+// A writable sysfs attribute for the write rows: MERROW_BENCH_SYSFS_WRITE, or
+// ksm's sleep_millisecs where the machine lets it be written. Both rows write
+// the value it holds, so nothing changes.
+void registerSysfsWrites()
+{
+    const char* chosen = std::getenv("MERROW_BENCH_SYSFS_WRITE");
+    const std::string path = chosen != nullptr ? chosen : "/sys/kernel/mm/ksm/sleep_millisecs";
+    double value = 0;
+    if (!rawReadNumber(path.c_str(), value) || ::access(path.c_str(), W_OK) != 0)
+        return;
+    merrow_bench::registerRow("lib/InfoWriter::write [sysfs]", [path, value](benchmark::State& state) {
+        iio::InfoWriter writer(path);
+        for (auto _ : state)
+            writer.write(value);
+    });
+    merrow_bench::registerRow("raw/pwrite [sysfs]", [path, value](benchmark::State& state) {
+        rawPwrite(state, path, false, value);
+    });
 }
 
 void registerDiscovery(Trees& trees)
 {
-    // Few channel types: one input type and the output channel; many: sixteen.
-    const std::pair<const char*, int> shapes[] = {{"few", 1}, {"many", 16}};
-    for (const auto& [shapeName, types] : shapes) {
-        for (int devices : {1, 16, 128}) {
-            const std::string suffix =
-                "/" + std::to_string(devices) + "dev/" + shapeName;
-            const int typeCount = types;
-            benchmark::RegisterBenchmark(
-                ("lib/Discovery::getList" + suffix).c_str(),
-                [&trees, devices, typeCount](benchmark::State& state) {
-                    const std::string root = trees.get(devices, typeCount).root();
-                    for (auto _ : state) {
-                        std::vector<iio::Device> list =
-                            iio::Discovery::getList(iio::Device::DEVICE, root);
-                        benchmark::DoNotOptimize(list.data());
+    for (int devices : {1, 16, 128, 512}) {
+        const std::string suffix = "/" + std::to_string(devices) + "dev";
+        merrow_bench::registerRow(
+            "lib/Discovery::getList" + suffix, [&trees, devices](benchmark::State& state) {
+                const std::string root = trees.get(devices, kDiscoveryTypes).root();
+                for (auto _ : state) {
+                    std::vector<iio::Device> list = iio::Discovery::getList(iio::Device::DEVICE, root);
+                    benchmark::DoNotOptimize(list.data());
+                }
+            });
+        merrow_bench::registerRow(
+            "raw/devices listing+one pass each" + suffix, [&trees, devices](benchmark::State& state) {
+                const BenchTree& tree = trees.get(devices, kDiscoveryTypes);
+                if (!sameChannels(tree, devices - 1)) {
+                    state.SkipWithError("the one pass and the library disagree");
+                    return;
+                }
+                const std::string devicesDir = tree.devicesDir();
+                std::vector<std::vector<std::pair<std::string, int>>> found;
+                for (auto _ : state) {
+                    found.clear();
+                    DIR* dir = ::opendir(devicesDir.c_str());
+                    if (dir == nullptr) {
+                        state.SkipWithError("listing failed");
+                        break;
                     }
-                    state.counters["per_device"] = benchmark::Counter(
-                        devices, benchmark::Counter::kIsIterationInvariantRate |
-                                     benchmark::Counter::kInvert);
-                });
-            benchmark::RegisterBenchmark(
-                ("raw/devices listing+device listings" + suffix).c_str(),
-                [&trees, devices, typeCount](benchmark::State& state) {
-                    const BenchTree& tree = trees.get(devices, typeCount);
-                    const std::string devicesDir = tree.devicesDir();
-                    std::vector<RawDevice> raw;
-                    for (int d = 0; d < devices; ++d)
-                        raw.emplace_back(tree, d);
-                    for (auto _ : state) {
-                        bool ok = rawList(devicesDir.c_str(), "iio:device*") == devices;
-                        for (const RawDevice& device : raw)
-                            ok = ok && device.run();
-                        if (!ok) {
-                            state.SkipWithError("listing failed");
-                            break;
-                        }
+                    bool ok = true;
+                    while (const dirent* entry = ::readdir(dir)) {
+                        if (std::strncmp(entry->d_name, "iio:device", 10) != 0)
+                            continue;
+                        OnePass raw(tree, 0);
+                        raw.dirPath = devicesDir + entry->d_name;
+                        raw.namePath = raw.dirPath + "/name";
+                        found.emplace_back();
+                        ok = ok && raw.run(found.back());
                     }
-                    state.counters["per_device"] = benchmark::Counter(
-                        devices, benchmark::Counter::kIsIterationInvariantRate |
-                                     benchmark::Counter::kInvert);
-                });
-        }
+                    ::closedir(dir);
+                    if (!ok || found.size() != static_cast<std::size_t>(devices)) {
+                        state.SkipWithError("listing failed");
+                        break;
+                    }
+                    benchmark::DoNotOptimize(found.data());
+                }
+            });
     }
 }
 
@@ -424,7 +487,9 @@ int main(int argc, char** argv)
 {
     Trees trees;
     registerSingleOperations(trees);
+    registerDevices(trees);
     registerSysfsReads();
+    registerSysfsWrites();
     registerDiscovery(trees);
     merrow_bench::registerCaptureOperations();
     merrow_bench::registerModelOperations(

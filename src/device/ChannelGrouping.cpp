@@ -2,23 +2,35 @@
 #include "device/ChannelGrouping.hpp"
 
 #include "channel/ChannelFiles.hpp"
+#include "sysfs/NamePieces.hpp"
+#include "sysfs/NulByte.hpp"
+#include "sysfs/SystemError.hpp"
 
 #include <algorithm>
-#include <set>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <charconv>
+#include <list>
+#include <memory>
 #include <stdexcept>
-#include <string_view>
 
+#include <dirent.h>
 #include <fnmatch.h>
 
 namespace iio {
 
 namespace {
 
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
 // Whether fnmatch() gives the name a meaning of its own in a pattern; for
 // any other name, name + "*" matches exactly the entries that begin with it.
-bool hasPatternCharacters(const std::string& name)
+bool hasPatternCharacters(std::string_view name)
 {
-    return name.find_first_of("*?[\\") != std::string::npos;
+    return name.find_first_of("*?[\\") != std::string_view::npos;
 }
 
 bool beginsWith(std::string_view entry, std::string_view prefix)
@@ -26,50 +38,198 @@ bool beginsWith(std::string_view entry, std::string_view prefix)
     return entry.size() >= prefix.size() && entry.compare(0, prefix.size(), prefix) == 0;
 }
 
+// The length of "in_" or "out_" at the start of entry; 0 for neither. A
+// channel name and every entry that begins with one have such a prefix.
+std::size_t directionLength(std::string_view entry)
+{
+    if (beginsWith(entry, "in_"))
+        return 3;
+    if (beginsWith(entry, "out_"))
+        return 4;
+    return 0;
+}
+
+// What the grouping needs of an entry that begins with "in_" or "out_".
+struct EntryPieces {
+    std::string_view name; // its channel's name; empty for an entry of no channel
+    int index;             // what entryIndex() gives
+};
+
+// Works out the pieces of an entry whose direction prefix is direction
+// characters long. The usual name, whose second piece follows the prefix
+// directly, is read in one scan; any other goes through the general rules.
+EntryPieces piecesOf(std::string_view entry, std::size_t direction, std::list<std::string>& extra)
+{
+    if (entry.size() > direction && entry[direction] != '_') {
+        // Short names: a plain loop beats memchr here.
+        std::size_t end = direction;
+        while (end < entry.size() && entry[end] != '_')
+            ++end;
+        std::size_t digits = end;
+        while (digits > direction && entry[digits - 1] >= '0' && entry[digits - 1] <= '9')
+            --digits;
+        // The digits that end the second piece, as entryIndex() reads them:
+        // none when the piece is all digits, -1 beyond int.
+        int index = -1;
+        if (digits > direction && digits < end) {
+            const std::from_chars_result result =
+                std::from_chars(entry.data() + digits, entry.data() + end, index);
+            if (result.ec != std::errc())
+                index = -1;
+        }
+        // Fewer than two '_': listed for channels, but no channel file.
+        if (end == entry.size())
+            return {{}, index};
+        const std::size_t kindEnd = digits > direction ? digits : end; // all digits: kept whole
+        return {entry.substr(0, kindEnd), index};
+    }
+    const int index = entryIndex(entry);
+    if (std::count(entry.begin(), entry.end(), '_') < 2)
+        return {{}, index};
+    std::string_view first;
+    std::string_view kind;
+    if (!firstTwoPieces(entry, '_', first, kind))
+        return {{}, index};
+    const std::size_t last = kind.find_last_not_of("0123456789");
+    if (last != std::string_view::npos)
+        kind = kind.substr(0, last + 1);
+    extra.emplace_back(std::string(first) + '_' + std::string(kind));
+    return {extra.back(), index};
+}
+
 } // namespace
 
-std::vector<GroupedChannel> groupChannels(const std::vector<std::string>& entries)
+std::vector<std::string_view> listEntries(const std::string& dirPath, std::string& storage)
 {
+    refuseNulByte("SysfsDir::listFiles", dirPath);
+    std::unique_ptr<DIR, DirCloser> dir(::opendir(dirPath.c_str()));
+    if (!dir)
+        throwSystemError("Unable to parse directory: ", dirPath);
+
+    // The names one after the other in one string; the views are made once
+    // it no longer grows.
+    storage.clear();
+    std::vector<std::size_t> ends;
+    for (;;) {
+        // errno tells the end of the directory from a failed read.
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (entry == nullptr) {
+            if (errno != 0)
+                throwSystemError("Unable to parse directory: ", dirPath);
+            break;
+        }
+        storage.append(entry->d_name);
+        ends.push_back(storage.size());
+    }
+    std::vector<std::string_view> entries;
+    entries.reserve(ends.size());
+    std::size_t start = 0;
+    for (const std::size_t end : ends) {
+        entries.emplace_back(storage.data() + start, end - start);
+        start = end;
+    }
+    return entries;
+}
+
+std::vector<GroupedChannel> groupChannels(const std::vector<std::string_view>& entries)
+{
+    // The pieces of every entry that begins with "in_" or "out_": only those
+    // can be channel files or begin with a channel name.
+    std::list<std::string> extra;
+    struct Candidate {
+        std::string_view entry;
+        std::size_t direction;
+        EntryPieces pieces;
+    };
+    std::vector<Candidate> candidates;
+    candidates.reserve(entries.size());
+    for (const std::string_view entry : entries) {
+        const std::size_t direction = directionLength(entry);
+        if (direction != 0)
+            candidates.push_back({entry, direction, piecesOf(entry, direction, extra)});
+    }
+
     // The channel names, each once, in the order of their first file among
     // the entries with at least two '_' (those that "*_*_*" lists).
-    std::vector<GroupedChannel> channels;
-    std::set<std::string, std::less<>> created;
-    for (const std::string& entry : entries) {
-        std::string name = owningChannel(entry);
-        if (name.empty() || created.count(name) != 0)
+    std::vector<std::string_view> names;
+    std::size_t last = 0; // files of one channel often come one after another
+    for (const Candidate& candidate : candidates) {
+        const std::string_view name = candidate.pieces.name;
+        if (name.empty() || (last < names.size() && names[last] == name))
             continue;
-        created.insert(name);
-        channels.push_back({std::move(name), -1});
+        const auto known = std::find(names.begin(), names.end(), name);
+        last = static_cast<std::size_t>(known - names.begin());
+        if (known == names.end())
+            names.push_back(name);
     }
-    if (channels.empty())
+    std::vector<GroupedChannel> channels;
+    if (names.empty())
         return channels;
+    channels.reserve(names.size());
+    for (const std::string_view name : names)
+        channels.push_back({std::string(name), -1});
+    std::vector<bool> found(channels.size(), false);
 
-    // Each channel's entries, those that name + "*" matches: a range of the
-    // sorted entries for a plain name.
-    std::vector<std::string_view> sorted(entries.begin(), entries.end());
-    std::sort(sorted.begin(), sorted.end());
-    for (GroupedChannel& channel : channels) {
-        bool found = false;
-        auto consider = [&](std::string_view entry) {
-            found = true;
-            channel.maxIndex = std::max(channel.maxIndex, entryIndex(entry));
-        };
-        if (!hasPatternCharacters(channel.name)) {
-            const std::string_view prefix = channel.name;
-            for (auto it = std::lower_bound(sorted.begin(), sorted.end(), prefix);
-                 it != sorted.end() && beginsWith(*it, prefix); ++it)
-                consider(*it);
-        } else {
-            const std::string pattern = channel.name + '*';
-            for (const std::string& entry : entries) {
-                if (::fnmatch(pattern.c_str(), entry.c_str(), 0) == 0)
-                    consider(entry);
+    // Each channel's entries are those that name + "*" matches. For a plain
+    // name, those that begin with it: each entry is compared only with the
+    // channels of its direction that share its first character after the
+    // prefix (a bucket per direction and character).
+    constexpr std::size_t kBuckets = 2 * 256;
+    auto bucketOf = [](std::string_view name, std::size_t direction) {
+        return (direction == 3 ? 0U : 256U) + static_cast<unsigned char>(name[direction]);
+    };
+    std::array<std::size_t, kBuckets + 1> starts{};
+    std::vector<std::size_t> plain;
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+        if (!hasPatternCharacters(channels[c].name))
+            ++starts[bucketOf(channels[c].name, directionLength(channels[c].name)) + 1];
+    }
+    for (std::size_t b = 0; b < kBuckets; ++b)
+        starts[b + 1] += starts[b];
+    plain.resize(starts[kBuckets]);
+    {
+        std::array<std::size_t, kBuckets> next{};
+        std::copy(starts.begin(), starts.end() - 1, next.begin());
+        for (std::size_t c = 0; c < channels.size(); ++c) {
+            if (!hasPatternCharacters(channels[c].name))
+                plain[next[bucketOf(channels[c].name, directionLength(channels[c].name))]++] = c;
+        }
+    }
+    for (const Candidate& candidate : candidates) {
+        if (candidate.entry.size() == candidate.direction)
+            continue; // begins with no channel name: each has a character after the prefix
+        const std::size_t bucket = bucketOf(candidate.entry, candidate.direction);
+        for (std::size_t i = starts[bucket]; i < starts[bucket + 1]; ++i) {
+            GroupedChannel& channel = channels[plain[i]];
+            if (beginsWith(candidate.entry, channel.name)) {
+                found[plain[i]] = true;
+                channel.maxIndex = std::max(channel.maxIndex, candidate.pieces.index);
             }
         }
-        if (!found)
+    }
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+        GroupedChannel& channel = channels[c];
+        if (hasPatternCharacters(channel.name)) {
+            const std::string pattern = channel.name + '*';
+            for (const Candidate& candidate : candidates) {
+                const std::string entry(candidate.entry);
+                if (::fnmatch(pattern.c_str(), entry.c_str(), 0) == 0) {
+                    found[c] = true;
+                    channel.maxIndex = std::max(channel.maxIndex, candidate.pieces.index);
+                }
+            }
+        }
+        // In order: the first channel without entries is the one reported.
+        if (!found[c])
             throw std::logic_error("No entries found for the channel " + channel.name);
     }
     return channels;
+}
+
+std::vector<GroupedChannel> groupChannels(const std::vector<std::string>& entries)
+{
+    return groupChannels(std::vector<std::string_view>(entries.begin(), entries.end()));
 }
 
 } // namespace iio

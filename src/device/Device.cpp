@@ -86,7 +86,8 @@ void Device::findChannels()
     if (typeid(dir) == typeid(SysfsDir)) {
         // The library's own directory: one listing gives the grouping and
         // every channel's entries and highest index.
-        std::vector<GroupedChannel> grouped = groupChannels(getFileList(dir.getPath(), "*"));
+        std::string storage;
+        std::vector<GroupedChannel> grouped = groupChannels(listEntries(dir.getPath(), storage));
         channels.reserve(grouped.size());
         for (GroupedChannel& channel : grouped)
             channels.push_back(Channel(dir, std::move(channel.name), channel.maxIndex));
