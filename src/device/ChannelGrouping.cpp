@@ -7,7 +7,6 @@
 #include "sysfs/SystemError.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <charconv>
@@ -109,7 +108,9 @@ std::vector<std::string_view> listEntries(const std::string& dirPath, std::strin
     // The names one after the other in one string; the views are made once
     // it no longer grows.
     storage.clear();
+    storage.reserve(4096);
     std::vector<std::size_t> ends;
+    ends.reserve(128);
     for (;;) {
         // errno tells the end of the directory from a failed read.
         errno = 0;
@@ -174,36 +175,27 @@ std::vector<GroupedChannel> groupChannels(const std::vector<std::string_view>& e
     // Each channel's entries are those that name + "*" matches. For a plain
     // name, those that begin with it: each entry is compared only with the
     // channels of its direction that share its first character after the
-    // prefix (a bucket per direction and character).
-    constexpr std::size_t kBuckets = 2 * 256;
-    auto bucketOf = [](std::string_view name, std::size_t direction) {
+    // prefix (the channels sorted by that key).
+    auto keyOf = [](std::string_view name, std::size_t direction) {
         return (direction == 3 ? 0U : 256U) + static_cast<unsigned char>(name[direction]);
     };
-    std::array<std::size_t, kBuckets + 1> starts{};
-    std::vector<std::size_t> plain;
+    std::vector<std::pair<unsigned, std::size_t>> plain; // (key, channel)
+    plain.reserve(channels.size());
     for (std::size_t c = 0; c < channels.size(); ++c) {
-        if (!hasPatternCharacters(channels[c].name))
-            ++starts[bucketOf(channels[c].name, directionLength(channels[c].name)) + 1];
+        const std::string& name = channels[c].name;
+        if (!hasPatternCharacters(name))
+            plain.emplace_back(keyOf(name, directionLength(name)), c);
     }
-    for (std::size_t b = 0; b < kBuckets; ++b)
-        starts[b + 1] += starts[b];
-    plain.resize(starts[kBuckets]);
-    {
-        std::array<std::size_t, kBuckets> next{};
-        std::copy(starts.begin(), starts.end() - 1, next.begin());
-        for (std::size_t c = 0; c < channels.size(); ++c) {
-            if (!hasPatternCharacters(channels[c].name))
-                plain[next[bucketOf(channels[c].name, directionLength(channels[c].name))]++] = c;
-        }
-    }
+    std::sort(plain.begin(), plain.end());
     for (const Candidate& candidate : candidates) {
         if (candidate.entry.size() == candidate.direction)
             continue; // begins with no channel name: each has a character after the prefix
-        const std::size_t bucket = bucketOf(candidate.entry, candidate.direction);
-        for (std::size_t i = starts[bucket]; i < starts[bucket + 1]; ++i) {
-            GroupedChannel& channel = channels[plain[i]];
+        const unsigned key = keyOf(candidate.entry, candidate.direction);
+        auto it = std::lower_bound(plain.begin(), plain.end(), std::make_pair(key, std::size_t{0}));
+        for (; it != plain.end() && it->first == key; ++it) {
+            GroupedChannel& channel = channels[it->second];
             if (beginsWith(candidate.entry, channel.name)) {
-                found[plain[i]] = true;
+                found[it->second] = true;
                 channel.maxIndex = std::max(channel.maxIndex, candidate.pieces.index);
             }
         }
