@@ -38,6 +38,7 @@ void bindChannel(py::module_& m);
 void bindDevice(py::module_& m);
 void bindDiscovery(py::module_& m);
 void bindBuffer(py::module_& m);
+void bindMonitor(py::module_& m);
 
 } // namespace merrow_python
 

@@ -24,4 +24,5 @@ PYBIND11_MODULE(_merrow, m)
     bindDevice(m);
     bindDiscovery(m);
     bindBuffer(m);
+    bindMonitor(m);
 }

@@ -97,4 +97,16 @@ check(not buffer.enabled, "buffer disabled after the capture")
 with open(os.path.join(ina_dir, "in_allow_async_readout"), "w") as f:
     f.write("0")
 
+# The monitor: ds4424 removed and bound again, as a hot-plugged part.
+monitor = merrow.DeviceMonitor()
+dac_entry = f"iio:device{dac.index}"
+os.system("merrow-vm-device remove ds4424")
+gone = monitor.wait(5)
+os.system("merrow-vm-device add ds4424")
+back = monitor.wait(5)
+check(gone is not None and (gone.kind, gone.entry) == (merrow.DeviceEvent.Kind.REMOVED, dac_entry),
+      f"departure seen: {gone!r}")
+check(back is not None and back.kind == merrow.DeviceEvent.Kind.ADDED and merrow.Device(back.path).name == "ds4424",
+      f"arrival seen: {back!r}")
+
 sys.exit(1 if failures else 0)
