@@ -49,6 +49,9 @@ Channel::Channel(SysfsDir& dir, const std::string& name)
     }
 }
 
+// The name is taken by value and moved in: the one-pass grouping hands over a
+// string it no longer needs.
+// cppcheck-suppress passedByValue
 Channel::Channel(SysfsDir& dir, std::string name, int maxIndex) noexcept
     : dir_(&dir), name_(std::move(name)), maxIndex_(maxIndex)
 {
