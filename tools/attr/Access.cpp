@@ -3,6 +3,7 @@
 
 #include <iio/merrow.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <optional>
@@ -73,9 +74,8 @@ std::vector<ChannelFile> findChannelFiles(iio::Device& device, const std::string
     std::vector<ChannelFile> found;
     for (iio::Channel& candidateChannel : device.getChannels())
         for (iio::Channel::Attribute& file : candidateChannel.getAttributes())
-            for (const std::string& candidate : candidates)
-                if (file.file == candidate)
-                    found.push_back({&candidateChannel, std::move(file)});
+            if (std::find(candidates.begin(), candidates.end(), file.file) != candidates.end())
+                found.push_back({&candidateChannel, std::move(file)});
     return found;
 }
 
@@ -165,7 +165,9 @@ FoundDevice findDevice(const std::string& root, const std::string& spec)
         const bool isDevice = startsWith(entry, "iio:device");
         if (!isDevice && !startsWith(entry, "trigger"))
             continue;
-        const std::string path = devicesDir + "/" + entry;
+        std::string path = devicesDir;
+        path += '/';
+        path += entry;
         try {
             iio::Device device(path, isDevice ? iio::Device::DEVICE : iio::Device::TRIGGER);
             if (device.getName() == spec)

@@ -27,6 +27,17 @@ constexpr std::size_t maxFileSize = 1 << 20;
     throw std::system_error(errno, std::generic_category(), message + path);
 }
 
+// @p parent, "/" and @p child.
+std::string joinPath(const std::string& parent, const std::string& child)
+{
+    std::string path;
+    path.reserve(parent.size() + 1 + child.size());
+    path += parent;
+    path += '/';
+    path += child;
+    return path;
+}
+
 bool startsWith(const std::string& text, const char* prefix)
 {
     return text.rfind(prefix, 0) == 0;
@@ -43,6 +54,8 @@ public:
     }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor(Descriptor&&) = delete;
+    Descriptor& operator=(Descriptor&&) = delete;
     int get() const { return fd_; }
     int release()
     {
@@ -137,34 +150,45 @@ class Copier {
 public:
     Copier(const std::string& target, SnapshotSummary& summary) : target_(target), summary_(summary) {}
 
-    // Copies the regular files of @p from into the copy's @p relative, and
-    // with @p descend the IIO directories among its entries as well.
-    void copyDirectory(const std::string& from, const std::string& relative, bool descend)
+    // Copies the regular files of the entry @p from into the copy's
+    // @p relative, and those of its IIO directories (trigger, buffer*,
+    // scan_elements, events), one level deep.
+    void copyEntry(const std::string& from, const std::string& relative)
     {
-        makeDirectory(target_ + "/" + relative);
+        for (const std::string& subdirectory : copyFiles(from, relative))
+            copyFiles(joinPath(from, subdirectory), joinPath(relative, subdirectory));
+    }
+
+private:
+    // Copies the regular files of @p from into the copy's @p relative and
+    // returns the names of the IIO directories among its entries.
+    std::vector<std::string> copyFiles(const std::string& from, const std::string& relative)
+    {
+        makeDirectory(joinPath(target_, relative));
         std::vector<std::string> names;
         try {
             names = iio::getFileList(from, "*");
         } catch (const std::system_error& error) {
             summary_.unreadable.push_back({relative, error.what()}); // gone while copied
-            return;
+            return {};
         }
         std::sort(names.begin(), names.end(), naturalLess);
+        std::vector<std::string> directories;
         for (const std::string& name : names) {
             if (name == "." || name == "..")
                 continue;
-            const std::string path = from + "/" + name;
+            const std::string path = joinPath(from, name);
             struct stat status {};
             if (::stat(path.c_str(), &status) != 0)
                 continue; // a dangling link: nothing to read
             if (S_ISREG(status.st_mode))
-                copyFile(path, relative + "/" + name);
-            else if (descend && S_ISDIR(status.st_mode) && isCopiedDirectory(name))
-                copyDirectory(path, relative + "/" + name, false);
+                copyFile(path, joinPath(relative, name));
+            else if (S_ISDIR(status.st_mode) && isCopiedDirectory(name))
+                directories.push_back(name);
         }
+        return directories;
     }
 
-private:
     void copyFile(const std::string& from, const std::string& relative)
     {
         std::string content;
@@ -174,7 +198,7 @@ private:
             summary_.unreadable.push_back({relative, error.what()});
             return;
         }
-        writeWhole(target_ + "/" + relative, content);
+        writeWhole(joinPath(target_, relative), content);
         ++summary_.files;
     }
 
@@ -210,11 +234,11 @@ SnapshotSummary takeSnapshot(const std::string& root, const std::string& target)
         const bool isDevice = startsWith(name, "iio:device");
         if (!isDevice && !startsWith(name, "trigger"))
             continue;
-        const std::string path = devicesDir + "/" + name;
+        const std::string path = joinPath(devicesDir, name);
         struct stat status {};
         if (::stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
             continue;
-        copier.copyDirectory(path, "bus/iio/devices/" + name, true);
+        copier.copyEntry(path, joinPath("bus/iio/devices", name));
         ++(isDevice ? summary.devices : summary.triggers);
     }
     writeManifest(root, summary);
