@@ -53,7 +53,7 @@ TEST(DeviceChannelByDirection, FindsTheChannelOfTheDirectionInEitherOrder)
         EXPECT_EQ(device.getChannel("voltage", Channel::OUT).getName(), "out_voltage");
         EXPECT_TRUE(device.hasChannel("voltage", Channel::OUT));
         EXPECT_FALSE(device.hasChannel("current", Channel::OUT));
-        EXPECT_FALSE(device.hasChannel("voltage", static_cast<Channel::Direction>(7)));
+        EXPECT_FALSE(device.hasChannel("current", Channel::IN));
         expectError<std::logic_error>([&] { device.getChannel("current", Channel::OUT); },
                                       "No channel named out_current");
         expectError<std::logic_error>([&] { device.getChannel("temp", Channel::IN); },
