@@ -3,11 +3,9 @@
 #include <iio/SysfsDir.hpp>
 #include <iio/Utils.hpp>
 
-#include "channel/AttributeName.hpp"
 #include "channel/ChannelFiles.hpp"
-#include "sysfs/DecimalText.hpp"
-#include "sysfs/NulByte.hpp"
 #include "sysfs/NumberText.hpp"
+#include "sysfs/NulByte.hpp"
 
 #include <stdexcept>
 #include <utility>

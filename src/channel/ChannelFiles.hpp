@@ -1,11 +1,23 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace iio {
+
+// The rules of channel attribute file names, in one place: composing a name
+// from a channel, an index and words; the channel a file belongs to; the
+// index an entry gives a channel; splitting a file back into index and words.
+
+/// Forms the file name of a channel attribute: the channel name, the decimal
+/// index unless it is -1, then "_" and each word in order. The one place where
+/// such names are made. The words are views, so that composing a name copies
+/// each character once.
+std::string composeAttributeName(const std::string& channel, int index,
+                                 std::initializer_list<std::string_view> words);
 
 /// Returns the channel that the device's grouping gives the file @p file:
 /// for a name with at least two '_' that begins with "in_" or "out_", the

@@ -3,8 +3,8 @@
 #include <iio/Channel.hpp>
 #include <iio/SysfsDir.hpp>
 
-#include "channel/AttributeName.hpp"
-#include "sysfs/DecimalText.hpp"
+#include "channel/ChannelFiles.hpp"
+#include "sysfs/NumberText.hpp"
 #include "sysfs/NulByte.hpp"
 #include "sysfs/SystemError.hpp"
 

@@ -133,16 +133,19 @@ std::vector<std::string_view> listEntries(const std::string& dirPath, std::strin
     return entries;
 }
 
-std::vector<GroupedChannel> groupChannels(const std::vector<std::string_view>& entries)
+namespace {
+
+// An entry that begins with "in_" or "out_": only those can be channel files
+// or begin with a channel name.
+struct Candidate {
+    std::string_view entry;
+    std::size_t direction;
+    EntryPieces pieces;
+};
+
+std::vector<Candidate> candidatesOf(const std::vector<std::string_view>& entries,
+                                    std::list<std::string>& extra)
 {
-    // The pieces of every entry that begins with "in_" or "out_": only those
-    // can be channel files or begin with a channel name.
-    std::list<std::string> extra;
-    struct Candidate {
-        std::string_view entry;
-        std::size_t direction;
-        EntryPieces pieces;
-    };
     std::vector<Candidate> candidates;
     candidates.reserve(entries.size());
     for (const std::string_view entry : entries) {
@@ -150,9 +153,13 @@ std::vector<GroupedChannel> groupChannels(const std::vector<std::string_view>& e
         if (direction != 0)
             candidates.push_back({entry, direction, piecesOf(entry, direction, extra)});
     }
+    return candidates;
+}
 
-    // The channel names, each once, in the order of their first file among
-    // the entries with at least two '_' (those that "*_*_*" lists).
+// The channel names, each once, in the order of their first file among the
+// entries with at least two '_' (those that "*_*_*" lists).
+std::vector<GroupedChannel> channelsInOrder(const std::vector<Candidate>& candidates)
+{
     std::vector<std::string_view> names;
     std::size_t last = 0; // files of one channel often come one after another
     for (const Candidate& candidate : candidates) {
@@ -165,21 +172,25 @@ std::vector<GroupedChannel> groupChannels(const std::vector<std::string_view>& e
             names.push_back(name);
     }
     std::vector<GroupedChannel> channels;
-    if (names.empty())
-        return channels;
     channels.reserve(names.size());
     for (const std::string_view name : names)
         channels.push_back({std::string(name), -1});
-    std::vector<bool> found(channels.size(), false);
+    return channels;
+}
 
-    // Each channel's entries are those that name + "*" matches. For a plain
-    // name, those that begin with it: each entry is compared only with the
-    // channels of its direction that share its first character after the
-    // prefix (the channels sorted by that key).
-    auto keyOf = [](std::string_view name, std::size_t direction) {
-        return (direction == 3 ? 0U : 256U) + static_cast<unsigned char>(name[direction]);
-    };
-    std::vector<std::pair<unsigned, std::size_t>> plain; // (key, channel)
+// The bucket of a name after its direction prefix: the direction and the
+// next character.
+unsigned keyOf(std::string_view name, std::size_t direction)
+{
+    return (direction == 3 ? 0U : 256U) + static_cast<unsigned char>(name[direction]);
+}
+
+// The entries of the channels with plain names: those that begin with the
+// name. Each entry is compared only with the channels of its bucket.
+void matchPlainNames(const std::vector<Candidate>& candidates, std::vector<GroupedChannel>& channels,
+                     std::vector<bool>& found)
+{
+    std::vector<std::pair<unsigned, std::size_t>> plain; // (key, channel), sorted
     plain.reserve(channels.size());
     for (std::size_t c = 0; c < channels.size(); ++c) {
         const std::string& name = channels[c].name;
@@ -191,30 +202,48 @@ std::vector<GroupedChannel> groupChannels(const std::vector<std::string_view>& e
         if (candidate.entry.size() == candidate.direction)
             continue; // begins with no channel name: each has a character after the prefix
         const unsigned key = keyOf(candidate.entry, candidate.direction);
-        auto it = std::lower_bound(plain.begin(), plain.end(), std::make_pair(key, std::size_t{0}));
-        for (; it != plain.end() && it->first == key; ++it) {
+        for (auto it = std::lower_bound(plain.begin(), plain.end(), std::make_pair(key, std::size_t{0}));
+             it != plain.end() && it->first == key; ++it) {
             GroupedChannel& channel = channels[it->second];
-            if (beginsWith(candidate.entry, channel.name)) {
-                found[it->second] = true;
-                channel.maxIndex = std::max(channel.maxIndex, candidate.pieces.index);
-            }
+            if (!beginsWith(candidate.entry, channel.name))
+                continue;
+            found[it->second] = true;
+            channel.maxIndex = std::max(channel.maxIndex, candidate.pieces.index);
         }
     }
+}
+
+// The entries of a channel whose name holds pattern characters: those that
+// fnmatch() matches with name + "*".
+bool matchPattern(const std::vector<Candidate>& candidates, GroupedChannel& channel)
+{
+    bool found = false;
+    const std::string pattern = channel.name + '*';
+    for (const Candidate& candidate : candidates) {
+        const std::string entry(candidate.entry);
+        if (::fnmatch(pattern.c_str(), entry.c_str(), 0) != 0)
+            continue;
+        found = true;
+        channel.maxIndex = std::max(channel.maxIndex, candidate.pieces.index);
+    }
+    return found;
+}
+
+} // namespace
+
+std::vector<GroupedChannel> groupChannels(const std::vector<std::string_view>& entries)
+{
+    std::list<std::string> extra; // names that are not the beginning of their entry
+    const std::vector<Candidate> candidates = candidatesOf(entries, extra);
+    std::vector<GroupedChannel> channels = channelsInOrder(candidates);
+    std::vector<bool> found(channels.size(), false);
+    matchPlainNames(candidates, channels, found);
     for (std::size_t c = 0; c < channels.size(); ++c) {
-        GroupedChannel& channel = channels[c];
-        if (hasPatternCharacters(channel.name)) {
-            const std::string pattern = channel.name + '*';
-            for (const Candidate& candidate : candidates) {
-                const std::string entry(candidate.entry);
-                if (::fnmatch(pattern.c_str(), entry.c_str(), 0) == 0) {
-                    found[c] = true;
-                    channel.maxIndex = std::max(channel.maxIndex, candidate.pieces.index);
-                }
-            }
-        }
+        if (hasPatternCharacters(channels[c].name))
+            found[c] = matchPattern(candidates, channels[c]);
         // In order: the first channel without entries is the one reported.
         if (!found[c])
-            throw std::logic_error("No entries found for the channel " + channel.name);
+            throw std::logic_error("No entries found for the channel " + channels[c].name);
     }
     return channels;
 }

@@ -4,10 +4,9 @@
 #include <iio/Device.hpp>
 
 #include "channel/ChannelFiles.hpp"
-#include "sysfs/DecimalText.hpp"
+#include "sysfs/NumberText.hpp"
 #include "sysfs/DirectoryEntries.hpp"
 #include "sysfs/NulByte.hpp"
-#include "sysfs/NumberText.hpp"
 
 #include <algorithm>
 #include <cerrno>

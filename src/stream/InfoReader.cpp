@@ -2,7 +2,7 @@
 #include <iio/InfoIOException.hpp>
 #include <iio/InfoReader.hpp>
 
-#include "sysfs/DecimalText.hpp"
+#include "sysfs/NumberText.hpp"
 #include "sysfs/FirstLine.hpp"
 
 #include <cerrno>

@@ -4,7 +4,7 @@
 #include <iio/Channel.hpp>
 #include <iio/SysfsDir.hpp>
 
-#include "channel/AttributeName.hpp"
+#include "channel/ChannelFiles.hpp"
 #include "support/FakeDir.hpp"
 #include "support/SystemErrors.hpp"
 #include "support/TempTree.hpp"

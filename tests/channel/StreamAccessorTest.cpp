@@ -6,7 +6,7 @@
 #include <iio/InfoWriter.hpp>
 #include <iio/SysfsDir.hpp>
 
-#include "channel/AttributeName.hpp"
+#include "channel/ChannelFiles.hpp"
 #include "support/SystemErrors.hpp"
 #include "support/TempTree.hpp"
 #include "support/Unprivileged.hpp"

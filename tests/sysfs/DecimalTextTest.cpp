@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "sysfs/DecimalText.hpp"
+#include "sysfs/NumberText.hpp"
 
 #include <gtest/gtest.h>
 
