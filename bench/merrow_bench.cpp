@@ -278,6 +278,12 @@ void registerSingleOperations(Trees& trees)
         for (auto _ : state)
             benchmark::DoNotOptimize(channel.get<double>(0, "raw"));
     });
+    merrow_bench::registerRow("lib/Channel::get<int>", [device](benchmark::State& state) {
+        iio::SysfsDir dir(device());
+        iio::Channel channel(dir, "in_voltage");
+        for (auto _ : state)
+            benchmark::DoNotOptimize(channel.get<int>(0, "raw"));
+    });
     merrow_bench::registerRow("lib/SysfsDir::readValue", [device](benchmark::State& state) {
         libReadValue(state, device(), "in_voltage0_raw");
     });

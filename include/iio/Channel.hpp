@@ -116,7 +116,10 @@ public:
 
     /// Reads the attribute @p attr of @p index and returns it as an int
     /// (std::stoi), a double (std::stod) or the line itself (std::string).
-    /// Other types are rejected at compile time.
+    /// Numbers are read as std::stoi and std::stod read them in the "C"
+    /// locale (a '.' for the point), whatever the global C++ locale, the C
+    /// library's locale or the thread's locale. Other types are rejected at
+    /// compile time.
     /// @throws what SysfsDir::readValue() throws.
     /// @throws std::invalid_argument or std::out_of_range ("stoi", "stod")
     ///         when the line is not a number in range.
@@ -131,8 +134,9 @@ public:
     /// Writes @p value (std::to_string) into the attribute @p attr of @p index.
     /// @throws what SysfsDir::writeValue() throws.
     void set(int index, const std::string& attr, int value);
-    /// Writes @p value in fixed-point notation with six decimals (in the
-    /// global locale in force at the call) into the attribute @p attr.
+    /// Writes @p value in fixed-point notation with six decimals in the C
+    /// form (1234.500000: a '.' and no grouping, whatever the global C++
+    /// locale or the C library's locale) into the attribute @p attr.
     /// @throws what SysfsDir::writeValue() throws.
     void set(int index, const std::string& attr, double value);
     /// Writes @p value unchanged into the attribute @p attr of @p index.

@@ -120,8 +120,9 @@ public:
     bool hasAttribute(const std::string& attr);
 
     /// Reads the device file @p attr (sampling_frequency) and returns it as
-    /// an int (std::stoi), a double (std::stod) or the line itself
-    /// (std::string); other types are rejected at compile time.
+    /// an int (std::stoi), a double (std::stod), both as in the "C" locale
+    /// whatever the locale in force, or the line itself (std::string); other
+    /// types are rejected at compile time.
     /// @throws std::logic_error "Device has no directory" on a moved-from
     ///         Device.
     /// @throws what SysfsDir::readValue() throws.

@@ -36,7 +36,8 @@ public:
     InfoReader& operator=(const InfoReader&) = delete;
 
     /// Reads the file's first line from its start and returns the line
-    /// converted as std::stod does. When the first attempt fails (an empty
+    /// converted as std::stod does in the "C" locale, whatever the locale in
+    /// force. When the first attempt fails (an empty
     /// file, a read error, or a failure left by an earlier call), it pauses
     /// at least 10 ms, whatever signals arrive, and tries once more.
     /// @throws InfoIOException "Failed to seek in retry:", "Failed to read:" or

@@ -6,7 +6,6 @@
 
 #include <iio/Export.hpp>
 
-#include <locale>
 #include <string>
 
 namespace iio {
@@ -23,8 +22,7 @@ namespace iio {
 class MERROW_EXPORT InfoWriter {
 public:
     /// Opens @p path for writing (write-only, closed on exec): created if
-    /// missing, emptied if it exists. Numbers are written in the global locale
-    /// in force at this call.
+    /// missing, emptied if it exists.
     /// @throws std::system_error "Unable to open file: " and the path (not an
     ///         InfoIOException) when the file cannot be opened.
     explicit InfoWriter(const std::string& path);
@@ -39,7 +37,9 @@ public:
 
     /// Writes @p value at the start of the file and hands it to the file at
     /// once, in one write. The text has at most six significant digits and no
-    /// exponent: 2, 0.5, 123.457, 1000000, 2412345678, 0.00001. An ordinary
+    /// exponent: 2, 0.5, 123.457, 1000000, 2412345678, 0.00001. It is the C
+    /// form (a '.' and no grouping) whatever the global C++ locale or the C
+    /// library's locale, as the kernel reads numbers. An ordinary
     /// file then holds exactly that text. A value that failed is never
     /// written later.
     /// @throws InfoIOException "Failed to write:" directly followed by the
@@ -53,10 +53,9 @@ public:
 
 private:
     std::string path_;
-    std::locale locale_; // the global locale at construction
-    int fd_;             // -1 once moved from
-    int error_;          // 0 while good; the code of the failure that broke the writer
-    bool trim_;          // an ordinary file outside sysfs: cut it to the text's length
+    int fd_;    // -1 once moved from
+    int error_; // 0 while good; the code of the failure that broke the writer
+    bool trim_; // an ordinary file outside sysfs: cut it to the text's length
 };
 
 } // namespace iio

@@ -102,13 +102,13 @@ bool Channel::exists(int index, const std::string& attr1, const std::string& att
 template <>
 int Channel::get<int>(int index, const std::string& attr)
 {
-    return std::stoi(dir_->readValue(fileName("Channel::get", name_, index, {attr})));
+    return decimalToInt(dir_->readValue(fileName("Channel::get", name_, index, {attr})));
 }
 
 template <>
 int Channel::get<int>(int index, const std::string& attr1, const std::string& attr2)
 {
-    return std::stoi(dir_->readValue(fileName("Channel::get", name_, index, {attr1, attr2})));
+    return decimalToInt(dir_->readValue(fileName("Channel::get", name_, index, {attr1, attr2})));
 }
 
 template <>

@@ -90,7 +90,7 @@ template <>
 int Device::getAttribute<int>(const std::string& attr)
 {
     refuseNulByte("Device::getAttribute", attr);
-    return std::stoi(directory().readValue(attr));
+    return decimalToInt(directory().readValue(attr));
 }
 
 template <>

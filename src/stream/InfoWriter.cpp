@@ -54,8 +54,8 @@ InfoWriter::~InfoWriter()
 }
 
 InfoWriter::InfoWriter(InfoWriter&& other) noexcept
-    : path_(std::move(other.path_)), locale_(other.locale_), fd_(std::exchange(other.fd_, -1)),
-      error_(other.error_), trim_(other.trim_)
+    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)), error_(other.error_),
+      trim_(other.trim_)
 {
 }
 
@@ -65,7 +65,6 @@ InfoWriter& InfoWriter::operator=(InfoWriter&& other) noexcept
         if (fd_ >= 0)
             ::close(fd_);
         path_ = std::move(other.path_);
-        locale_ = other.locale_;
         fd_ = std::exchange(other.fd_, -1);
         error_ = other.error_;
         trim_ = other.trim_;
@@ -83,7 +82,7 @@ void InfoWriter::write(double value)
     char buffer[kGeneralTextCapacity];
     std::string longText;
     const char* data = nullptr;
-    const std::size_t size = generalText(value, locale_, buffer, longText, data);
+    const std::size_t size = generalText(value, buffer, longText, data);
 
     // One write(2) is one store of the whole value on sysfs: a store that
     // takes part of the text, or none of it, is a failure, never a reason to

@@ -7,25 +7,56 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iomanip>
+#include <locale>
+#include <new>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
+#include <string>
+
+#include <clocale> // newlocale, uselocale, freelocale (POSIX)
 
 namespace iio {
 
 namespace {
 
-// Whether std::to_chars writes what the stream would: the classic locale and
-// the default rounding mode.
-bool toCharsMatchesStream(const std::locale& loc)
+// Whether std::to_chars writes what the stream in the classic locale would:
+// in the default rounding mode.
+bool toCharsMatchesStream()
 {
 #if defined(__cpp_lib_to_chars)
-    return loc == std::locale::classic() && std::fegetround() == FE_TONEAREST;
+    return std::fegetround() == FE_TONEAREST;
 #else
-    (void)loc;
     return false;
 #endif
 }
+
+// Makes the C locale the calling thread's locale for the lifetime of the
+// object, and puts the thread's previous locale (its own or the global one)
+// back, also when an exception passes. The C library's conversions then read
+// the C form whatever setlocale() or std::locale::global() installed.
+class CLocaleScope {
+public:
+    CLocaleScope() : c_(::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr)))
+    {
+        if (c_ == static_cast<locale_t>(nullptr))
+            throw std::bad_alloc();
+        previous_ = ::uselocale(c_);
+    }
+    ~CLocaleScope()
+    {
+        ::uselocale(previous_);
+        ::freelocale(c_);
+    }
+    CLocaleScope(const CLocaleScope&) = delete;
+    CLocaleScope& operator=(const CLocaleScope&) = delete;
+    CLocaleScope(CLocaleScope&&) = delete;
+    CLocaleScope& operator=(CLocaleScope&&) = delete;
+
+private:
+    locale_t c_;
+    locale_t previous_ = static_cast<locale_t>(nullptr);
+};
 
 // A fixed character array as a stream buffer, for formatting without a heap
 // allocation.
@@ -62,20 +93,19 @@ bool needsExponent(double value)
 
 // value in fixed notation with all its integer digits and as many decimals as
 // keep six significant digits, without trailing zeros or a trailing decimal
-// point, in the locale loc.
-std::string plainDecimal(double value, const std::locale& loc)
+// point, in the classic locale.
+std::string plainDecimal(double value)
 {
     const int exponent = decimalExponent(value);
     const int decimals = exponent >= 5 ? 0 : 5 - exponent;
     std::ostringstream text;
-    text.imbue(loc);
+    text.imbue(std::locale::classic());
     text << std::fixed << std::setprecision(decimals) << value;
     std::string result = text.str();
     if (decimals > 0) {
-        const char point = std::use_facet<std::numpunct<char>>(loc).decimal_point();
         const std::size_t end = result.find_last_not_of('0');
         result.erase(end + 1);
-        if (!result.empty() && result.back() == point)
+        if (!result.empty() && result.back() == '.')
             result.pop_back();
     }
     return result;
@@ -83,10 +113,22 @@ std::string plainDecimal(double value, const std::locale& loc)
 
 } // namespace
 
+int cLocaleStoi(const std::string& text)
+{
+    const CLocaleScope c;
+    return std::stoi(text);
+}
+
+double cLocaleStod(const std::string& text)
+{
+    const CLocaleScope c;
+    return std::stod(text);
+}
+
 std::string fixedText(double value)
 {
 #if defined(__cpp_lib_to_chars)
-    if (toCharsMatchesStream(std::locale())) {
+    if (toCharsMatchesStream()) {
         char buffer[400]; // the longest double in %.6f takes 317 characters
         const std::to_chars_result result = std::to_chars(
             buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
@@ -95,22 +137,23 @@ std::string fixedText(double value)
     }
 #endif
     std::ostringstream text;
+    text.imbue(std::locale::classic());
     text.setf(std::ios_base::fixed, std::ios_base::floatfield);
     text << value;
     return text.str();
 }
 
-std::size_t generalText(double value, const std::locale& loc, char (&buffer)[kGeneralTextCapacity],
-                        std::string& longText, const char*& data)
+std::size_t generalText(double value, char (&buffer)[kGeneralTextCapacity], std::string& longText,
+                        const char*& data)
 {
     if (needsExponent(value)) {
-        longText = plainDecimal(value, loc);
+        longText = plainDecimal(value);
         data = longText.data();
         return longText.size();
     }
     data = buffer;
 #if defined(__cpp_lib_to_chars)
-    if (toCharsMatchesStream(loc)) {
+    if (toCharsMatchesStream()) {
         const std::to_chars_result result =
             std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
         if (result.ec == std::errc())
@@ -120,7 +163,7 @@ std::size_t generalText(double value, const std::locale& loc, char (&buffer)[kGe
     // Without an exponent, six significant digits and a sign fit easily.
     ArrayBuffer text(buffer, sizeof buffer);
     std::ostream out(&text);
-    out.imbue(loc);
+    out.imbue(std::locale::classic());
     out << value;
     return text.size();
 }

@@ -464,19 +464,19 @@ TEST(ChannelSet, DoubleTextIsWhatAFixedStreamWrites)
     }
 }
 
-TEST(ChannelSet, DoubleFollowsTheGlobalLocaleInForceAtTheCall)
+TEST(ChannelSet, DoubleIsTheCFormWhateverTheGlobalLocale)
 {
     FakeDir dir({"in_voltage0_raw"});
     dir.with("in_voltage_scale", "0.5");
     Channel channel(dir, "in_voltage");
     {
         const GlobalLocale comma(std::locale(std::locale::classic(), new CommaDecimal));
-        // Reading goes through std::stod, which the C++ global locale does not steer.
+        // The kernel reads one '.' and no grouping, whatever the locale.
         EXPECT_EQ(channel.get<double>(-1, "scale"), 0.5);
         channel.set(0, "calibscale", 0.5);
-        EXPECT_EQ(dir.written["in_voltage0_calibscale"], "0,500000");
+        EXPECT_EQ(dir.written["in_voltage0_calibscale"], "0.500000");
         channel.set(-1, "sampling", "frequency", 1234.5);
-        EXPECT_EQ(dir.written["in_voltage_sampling_frequency"], "1.234,500000");
+        EXPECT_EQ(dir.written["in_voltage_sampling_frequency"], "1234.500000");
         // std::to_string knows nothing of the global C++ locale.
         channel.set(0, "raw", 1234);
         EXPECT_EQ(dir.written["in_voltage0_raw"], "1234");

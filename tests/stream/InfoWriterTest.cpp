@@ -188,24 +188,24 @@ TEST(InfoWriterFormat, ExtremeMagnitudes)
     }
 }
 
-TEST(InfoWriterFormat, LocaleInForceAtConstruction)
+TEST(InfoWriterFormat, TheCFormWhateverTheGlobalLocale)
 {
     const FormatCase cases[] = {
-        {0.5, "0,5"},
-        {123.4567, "123,457"},
+        {0.5, "0.5"},
+        {123.4567, "123.457"},
         {2.0, "2"},
         {1e6, "1000000"},
         {2412345678.0, "2412345678"},
-        {1e-5, "0,00001"},
-        {1.23456789e-05, "0,0000123457"},
-        {-7.25e-8, "-0,0000000725"},
+        {1e-5, "0.00001"},
+        {1.23456789e-05, "0.0000123457"},
+        {-7.25e-8, "-0.0000000725"},
     };
     TempTree tree;
     {
         GlobalLocale comma(commaLocale());
         InfoWriter writer(tree.path("comma"));
         {
-            GlobalLocale classic(std::locale::classic()); // at the write: no effect
+            GlobalLocale classic(std::locale::classic()); // at the write: the same
             for (const FormatCase& c : cases) {
                 writer.write(c.value);
                 EXPECT_EQ(tree.read("comma"), c.text);

@@ -77,6 +77,56 @@ TEST(DecimalText, GivesWhatStodGivesForGeneratedDecimals)
     }
 }
 
+// What an int conversion gives: the value, or the kind and text of the
+// exception.
+template <typename Convert>
+std::string intOutcome(Convert convert)
+{
+    try {
+        return "value " + std::to_string(convert());
+    } catch (const std::invalid_argument& error) {
+        return std::string("invalid_argument ") + error.what();
+    } catch (const std::out_of_range& error) {
+        return std::string("out_of_range ") + error.what();
+    }
+}
+
+TEST(DecimalText, ToIntGivesWhatStoiGivesForEveryKindOfText)
+{
+    const char* const texts[] = {
+        // plain integers, the usual attribute content, at and beyond the limits
+        "8388608", "0", "-0", "-3", "007", "2147483647", "-2147483648", "2147483648",
+        "-2147483649", "99999999999999999999", "-99999999999999999999",
+        // texts that only strtol reads, or reads differently
+        "+5", " 42", "\t-7", "42 mV", "42\r", "3.7", "1e5", "0x10", "12abc",
+        // texts without a number
+        "", "-", "+", "--1", "abc", " "};
+    for (const char* text : texts)
+        EXPECT_EQ(intOutcome([&] { return iio::decimalToInt(text); }),
+                  intOutcome([&] { return std::stoi(text); }))
+            << "text \"" << text << '"';
+}
+
+TEST(DecimalText, ToIntGivesWhatStoiGivesForGeneratedIntegers)
+{
+    std::mt19937 random(20241226);
+    const char alphabet[] = "01234567890123456789-";
+    std::uniform_int_distribution<std::size_t> length(0, 12);
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 2);
+    int mismatches = 0;
+    for (int round = 0; round < 100000 && mismatches < 5; ++round) {
+        std::string text(length(random), '0');
+        for (char& c : text)
+            c = alphabet[pick(random)];
+        const std::string got = intOutcome([&] { return iio::decimalToInt(text); });
+        const std::string expected = intOutcome([&] { return std::stoi(text); });
+        if (got != expected) {
+            ++mismatches;
+            ADD_FAILURE() << "text \"" << text << "\": " << got << " instead of " << expected;
+        }
+    }
+}
+
 TEST(DecimalText, RoundsInTheRoundingModeInForce)
 {
     const int modes[] = {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO};
