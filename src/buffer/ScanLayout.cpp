@@ -236,6 +236,35 @@ void flatOf(const unsigned char* first, std::size_t words, const Decode& decode,
         out[i] = decodeAt<Word, Swap, K>(first + i * sizeof(Word), decode);
 }
 
+// The array loop built for AVX2, which widens four words into four values per
+// instruction where the base x86-64 set takes two; demultiplex() uses it on
+// processors that have it.
+#if defined(__x86_64__)
+template <typename Word, bool Swap, Kind K>
+__attribute__((target("avx2"))) void flatOfWide(const unsigned char* first, std::size_t words, const Decode& decode,
+                                                std::int64_t* out)
+{
+    for (std::size_t i = 0; i < words; ++i)
+        out[i] = decodeAt<Word, Swap, K>(first + i * sizeof(Word), decode);
+}
+
+bool haveWideVectors()
+{
+    return static_cast<bool>(__builtin_cpu_supports("avx2"));
+}
+#else
+template <typename Word, bool Swap, Kind K>
+void flatOfWide(const unsigned char* first, std::size_t words, const Decode& decode, std::int64_t* out)
+{
+    flatOf<Word, Swap, K>(first, words, decode, out);
+}
+
+bool haveWideVectors()
+{
+    return false;
+}
+#endif
+
 } // namespace
 
 ScanLayout::ScanLayout(std::vector<ScanElement> elements)
@@ -337,6 +366,7 @@ void ScanLayout::demultiplex(const void* scans, std::size_t count, std::int64_t*
     const auto* bytes = static_cast<const unsigned char*>(scans);
     const std::size_t scanSize = scanSize_;
     const std::size_t columns = columns_;
+    const bool wide = haveWideVectors();
     for (const Run& run : runs_) {
         withDecoding(run.type, [&](auto word, auto swapTag, auto kindTag) {
             using Word = typename decltype(word)::type;
@@ -346,7 +376,11 @@ void ScanLayout::demultiplex(const void* scans, std::size_t count, std::int64_t*
             const unsigned char* first = bytes + run.offset;
             std::int64_t* target = out + run.column;
             if (run.words == columns && run.words * sizeof(Word) == scanSize) {
-                flatOf<Word, swap, kind>(first, count * run.words, decode, target);
+                // cppcheck-suppress knownConditionTrueFalse ; false only where there is no AVX2 build
+                if (wide)
+                    flatOfWide<Word, swap, kind>(first, count * run.words, decode, target);
+                else
+                    flatOf<Word, swap, kind>(first, count * run.words, decode, target);
                 return;
             }
             switch (run.words) {

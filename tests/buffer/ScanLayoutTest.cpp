@@ -239,16 +239,41 @@ TEST(ScanLayoutDemux, RepeatsGiveOneColumnPerWord)
     EXPECT_EQ(matrix, (std::vector<std::int64_t>{7, 1, -1, -32768, 0x0102, 8, 2, -2, 32767, 0x0304}));
 }
 
+// One value as the kernel documents it, byte by byte: the word in its byte
+// order, shifted right, masked to the real bits, sign-extended.
+std::int64_t referenceValue(const iio::ScanType& type, const std::uint8_t* word)
+{
+    const unsigned int bytes = type.storageBits / 8;
+    std::uint64_t value = 0;
+    for (unsigned int b = 0; b < bytes; ++b) {
+        const unsigned int significance = type.bigEndian ? bytes - 1 - b : b;
+        value |= static_cast<std::uint64_t>(word[b]) << (8 * significance);
+    }
+    value >>= type.shift;
+    if (type.realBits < 64) {
+        value &= (std::uint64_t{1} << type.realBits) - 1;
+        if (type.isSigned && (value >> (type.realBits - 1)) != 0)
+            value |= ~std::uint64_t{0} << type.realBits;
+    }
+    return static_cast<std::int64_t>(value);
+}
+
 TEST(ScanLayoutDemux, MatrixEqualsEachElementExtractedOnItsOwn)
 {
-    // demultiplex() decodes adjacent words of one type together; extract()
-    // takes one element at a time. Random type sets and bytes, including
-    // runs of 1 to 9 words, repeats, both byte orders and shifted values.
-    const char* const types[] = {"le:u16/16>>0", "le:s16/16>>0", "be:u16/16>>0", "le:s12/16>>4", "le:u12/16>>0",
-                                 "le:s24/32>>8", "be:s24/32>>0", "le:u32/32>>0", "le:s64/64>>0", "be:u64/64>>0",
-                                 "le:u8/8>>0",   "le:s7/8>>1",   "le:s16/16X3>>0", "be:u32/32X2>>0"};
+    // demultiplex() decodes adjacent words of one type together, in loops
+    // that depend on the word size, the byte order, the shift and whether a
+    // mask is needed, and takes a scan of one run as one array; extract()
+    // takes one element at a time. Both are checked against a byte-by-byte
+    // decoding. Random type sets and bytes, including runs of 1 to 9 words,
+    // repeats, both byte orders, shifted, masked and sign-extended values,
+    // and blocks long enough for the vector loops and their remainders.
+    const char* const types[] = {"le:u16/16>>0", "le:s16/16>>0",  "be:u16/16>>0",  "le:s12/16>>4",   "le:u12/16>>0",
+                                 "le:s24/32>>8", "be:s24/32>>0",  "le:u32/32>>0",  "le:s64/64>>0",   "be:u64/64>>0",
+                                 "le:u8/8>>0",   "le:s7/8>>1",    "le:s16/16X3>>0", "be:u32/32X2>>0", "le:u24/32>>8",
+                                 "le:s24/32>>0", "be:s12/16>>4",  "le:s32/32>>0",  "le:s8/8>>0",     "le:s64/64X2>>0",
+                                 "be:s16/16>>0", "le:u64/64>>0",  "le:s10/16>>2",  "be:s24/32>>8",   "le:u16/16X4>>0"};
     std::mt19937 random(7);
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 600; ++round) {
         std::vector<ScanElement> list;
         const std::size_t count = 1 + random() % 12;
         for (std::size_t i = 0; i < count; ++i) {
@@ -258,7 +283,7 @@ TEST(ScanLayoutDemux, MatrixEqualsEachElementExtractedOnItsOwn)
             list.push_back(element("e" + std::to_string(i), static_cast<unsigned int>(i), chosen));
         }
         const ScanLayout layout(list);
-        const std::size_t scans = 1 + random() % 40;
+        const std::size_t scans = round % 4 == 0 ? 200 + random() % 100 : 1 + random() % 40;
         std::vector<std::uint8_t> bytes(scans * layout.getScanSize());
         for (std::uint8_t& byte : bytes)
             byte = static_cast<std::uint8_t>(random());
@@ -270,7 +295,12 @@ TEST(ScanLayoutDemux, MatrixEqualsEachElementExtractedOnItsOwn)
             const std::size_t repeat = field.element.type.repeat;
             for (std::size_t s = 0; s < scans; ++s) {
                 for (std::size_t k = 0; k < repeat; ++k) {
+                    const std::uint8_t* word = bytes.data() + s * layout.getScanSize() + field.offset +
+                                               k * field.element.type.getWordBytes();
                     ASSERT_EQ(matrix[s * layout.getColumnCount() + field.column + k], values[s * repeat + k])
+                        << "round " << round << ", field " << f << " (" << field.element.type.toString() << "), scan "
+                        << s;
+                    ASSERT_EQ(values[s * repeat + k], referenceValue(field.element.type, word))
                         << "round " << round << ", field " << f << " (" << field.element.type.toString() << "), scan "
                         << s;
                 }
