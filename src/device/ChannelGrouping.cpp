@@ -2,6 +2,7 @@
 #include "device/ChannelGrouping.hpp"
 
 #include "channel/ChannelFiles.hpp"
+#include "sysfs/DirectoryReader.hpp"
 #include "sysfs/NamePieces.hpp"
 #include "sysfs/NulByte.hpp"
 #include "sysfs/SystemError.hpp"
@@ -20,10 +21,6 @@
 namespace iio {
 
 namespace {
-
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
 
 // Whether fnmatch() gives the name a meaning of its own in a pattern; for
 // any other name, name + "*" matches exactly the entries that begin with it.
@@ -101,28 +98,16 @@ EntryPieces piecesOf(std::string_view entry, std::size_t direction, std::list<st
 std::vector<std::string_view> listEntries(const std::string& dirPath, std::string& storage)
 {
     refuseNulByte("SysfsDir::listFiles", dirPath);
-    std::unique_ptr<DIR, DirCloser> dir(::opendir(dirPath.c_str()));
-    if (!dir)
-        throwSystemError("Unable to parse directory: ", dirPath);
-
     // The names one after the other in one string; the views are made once
     // it no longer grows.
     storage.clear();
     storage.reserve(4096);
     std::vector<std::size_t> ends;
     ends.reserve(128);
-    for (;;) {
-        // errno tells the end of the directory from a failed read.
-        errno = 0;
-        const dirent* entry = ::readdir(dir.get());
-        if (entry == nullptr) {
-            if (errno != 0)
-                throwSystemError("Unable to parse directory: ", dirPath);
-            break;
-        }
-        storage.append(entry->d_name);
+    forEachDirectoryEntry(dirPath, [&](const dirent& entry) {
+        storage.append(entry.d_name);
         ends.push_back(storage.size());
-    }
+    });
     std::vector<std::string_view> entries;
     entries.reserve(ends.size());
     std::size_t start = 0;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "sysfs/DirectoryEntries.hpp"
+#include "sysfs/DirectoryReader.hpp"
 
 #include "sysfs/FileDescriptor.hpp"
 #include "sysfs/FirstLine.hpp"
@@ -18,10 +19,6 @@ namespace iio {
 
 namespace {
 
-struct DirCloser {
-    void operator()(DIR* dir) const noexcept { ::closedir(dir); }
-};
-
 bool leadsToRegularFile(const std::string& dirPath, const char* name)
 {
     const std::string path = dirPath + '/' + name;
@@ -33,25 +30,14 @@ bool leadsToRegularFile(const std::string& dirPath, const char* name)
 
 std::vector<std::string> listRegularFiles(const std::string& dirPath)
 {
-    std::unique_ptr<DIR, DirCloser> dir(::opendir(dirPath.c_str()));
-    if (!dir)
-        throwSystemError("Unable to parse directory: ", dirPath);
-
     std::vector<std::string> names;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir.get());
-        if (entry == nullptr) {
-            if (errno != 0)
-                throwSystemError("Unable to parse directory: ", dirPath);
-            break;
-        }
-        const bool regular = entry->d_type == DT_REG ||
-                             ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) &&
-                              leadsToRegularFile(dirPath, entry->d_name));
+    forEachDirectoryEntry(dirPath, [&](const dirent& entry) {
+        const bool regular = entry.d_type == DT_REG ||
+                             ((entry.d_type == DT_LNK || entry.d_type == DT_UNKNOWN) &&
+                              leadsToRegularFile(dirPath, entry.d_name));
         if (regular)
-            names.emplace_back(entry->d_name);
-    }
+            names.emplace_back(entry.d_name);
+    });
     return names;
 }
 

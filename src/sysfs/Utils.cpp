@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <iio/Utils.hpp>
 
+#include "sysfs/DirectoryReader.hpp"
 #include "sysfs/NulByte.hpp"
 #include "sysfs/SystemError.hpp"
 
@@ -15,10 +16,6 @@ namespace iio {
 
 namespace {
 
-struct DirCloser {
-    void operator()(DIR* dir) const noexcept { ::closedir(dir); }
-};
-
 constexpr const char* kNoIndex = "Argument does not contain an index";
 
 } // namespace
@@ -27,23 +24,11 @@ std::vector<std::string> getFileList(const std::string& dirPath, const std::stri
 {
     refuseNulByte("getFileList", dirPath);
     refuseNulByte("getFileList", pattern);
-    std::unique_ptr<DIR, DirCloser> dir(::opendir(dirPath.c_str()));
-    if (!dir)
-        throwSystemError("Unable to parse directory: ", dirPath);
-
     std::vector<std::string> names;
-    for (;;) {
-        // errno tells the end of the directory from a failed read.
-        errno = 0;
-        const dirent* entry = ::readdir(dir.get());
-        if (entry == nullptr) {
-            if (errno != 0)
-                throwSystemError("Unable to parse directory: ", dirPath);
-            break;
-        }
-        if (::fnmatch(pattern.c_str(), entry->d_name, 0) == 0)
-            names.emplace_back(entry->d_name);
-    }
+    forEachDirectoryEntry(dirPath, [&](const dirent& entry) {
+        if (::fnmatch(pattern.c_str(), entry.d_name, 0) == 0)
+            names.emplace_back(entry.d_name);
+    });
     return names;
 }
 
