@@ -91,6 +91,7 @@ struct BufferTree {
 inline std::vector<std::uint8_t> inaScans(int count)
 {
     std::vector<std::uint8_t> scans;
+    scans.reserve(16 * static_cast<std::size_t>(count > 0 ? count : 0));
     for (int i = 0; i < count; ++i) {
         const unsigned current = 100U + static_cast<unsigned>(i);
         const std::uint64_t timestamp = 1000U * static_cast<std::uint64_t>(i + 1);
@@ -98,7 +99,10 @@ inline std::vector<std::uint8_t> inaScans(int count)
                                  static_cast<std::uint8_t>(current >> 8)};
         for (int b = 0; b < 8; ++b)
             scan[8 + b] = static_cast<std::uint8_t>(timestamp >> (8 * b));
-        scans.insert(scans.end(), scan, scan + 16);
+        // Appended element by element: g++ 12 at -O3 misreads a range insert
+        // into a vector that starts empty as a write past its end.
+        for (const std::uint8_t byte : scan)
+            scans.push_back(byte);
     }
     return scans;
 }

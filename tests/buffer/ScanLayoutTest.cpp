@@ -177,13 +177,13 @@ TEST(ScanLayoutDemux, RawValuesAsTheKernelStoresThem)
 // gives them: 34 12, the current's bytes, 4 bytes of padding, 8 of timestamp.
 std::vector<std::uint8_t> inaScans()
 {
-    std::vector<std::uint8_t> scans;
     const std::uint16_t currents[] = {0x0001, 0x8000, 0xffff};
-    for (int i = 0; i < 3; ++i) {
+    std::vector<std::uint8_t> scans(3 * 16);
+    for (std::size_t i = 0; i < 3; ++i) {
         const std::uint8_t scan[16] = {0x34, 0x12, static_cast<std::uint8_t>(currents[i] & 0xff),
                                        static_cast<std::uint8_t>(currents[i] >> 8), 0xde, 0xad, 0xbe, 0xef,
                                        static_cast<std::uint8_t>(0x10 + i), 0, 0, 0, 0, 0, 0, 0x01};
-        scans.insert(scans.end(), scan, scan + 16);
+        std::copy(scan, scan + 16, scans.begin() + static_cast<std::ptrdiff_t>(16 * i));
     }
     return scans;
 }
