@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // merrow-ls run as a separate process: its output, its JSON and its exit
 // status, on the shipped sample tree and on temporary trees.
+#include "RunTool.hpp"
 #include "support/TempTree.hpp"
 
 #include <gtest/gtest.h>
@@ -23,48 +24,14 @@ namespace {
 
 using iio::test::TempTree;
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using merrow::tooltest::Result;
+using merrow::tooltest::slurp;
 
 // Runs merrow-ls with @p args, its stdout and stderr captured in files of a
 // scratch tree.
 Result run(const std::vector<std::string>& args)
 {
-    TempTree scratch;
-    const std::string outPath = scratch.path("out");
-    const std::string errPath = scratch.path("err");
-    std::vector<std::string> argvStrings{MERROW_LS};
-    argvStrings.insert(argvStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : argvStrings)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0)
-            ::_exit(126);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    Result result;
-    int status = 0;
-    if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
-        result.status = WEXITSTATUS(status);
-    result.out = slurp(outPath);
-    result.err = slurp(errPath);
-    return result;
+    return merrow::tooltest::runTool(MERROW_LS, args);
 }
 
 // Runs merrow-ls with its stdout on a pseudo-terminal in raw mode (so that
