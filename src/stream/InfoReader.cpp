@@ -49,37 +49,17 @@ void pauseBeforeRetry()
 // when kMaxLineBytes bytes hold no newline; nothing beyond them is read.
 int readLine(int fd, bool& sequential, std::string& line)
 {
-    line.clear();
-    char buffer[4096]; // a sysfs value fits in one page
-    off_t offset = 0;
-    bool gotAny = false;
-    for (;;) {
-        const std::size_t room = kMaxLineBytes - line.size();
-        const std::size_t size = room < sizeof buffer ? room : sizeof buffer;
-        const ssize_t n = sequential ? ::read(fd, buffer, size) : ::pread(fd, buffer, size, offset);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno == ESPIPE && !sequential && offset == 0) {
+    return readFirstLineWith(
+        [fd, &sequential](char* buffer, std::size_t size, off_t offset) -> ssize_t {
+            if (!sequential) {
+                const ssize_t n = ::pread(fd, buffer, size, offset);
+                if (n >= 0 || errno != ESPIPE || offset != 0)
+                    return n;
                 sequential = true;
-                continue;
             }
-            return errno;
-        }
-        if (n == 0)
-            return gotAny ? 0 : ENODATA;
-        gotAny = true;
-        const auto count = static_cast<std::size_t>(n);
-        const void* newline = std::memchr(buffer, '\n', count);
-        if (newline != nullptr) {
-            line.append(buffer, static_cast<std::size_t>(static_cast<const char*>(newline) - buffer));
-            return 0;
-        }
-        line.append(buffer, count);
-        if (line.size() == kMaxLineBytes)
-            return EFBIG;
-        offset += static_cast<off_t>(count);
-    }
+            return ::read(fd, buffer, size);
+        },
+        line);
 }
 
 } // namespace

@@ -22,18 +22,23 @@ constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
 /// or the errno of the failing read(2).
 using LineResult = int;
 
-/// Reads the first line of @p fd from where it stands into @p line, without
-/// its newline: up to the first newline, the end of the file or
-/// kMaxLineBytes bytes, whichever comes first. A value fits in one page, so
-/// one read(2) usually suffices; EINTR is retried.
-inline LineResult readFirstLine(int fd, std::string& line)
+/// Reads a first line into @p line, without its newline, from chunks that
+/// @p readChunk gives: readChunk(buffer, size, offset) reads at most size
+/// bytes that stand at offset from the start of the line, and returns their
+/// count, 0 at the end of the file, or -1 with errno set, as read(2) does.
+/// Reading ends at the first newline, the end of the file or kMaxLineBytes
+/// bytes, whichever comes first; EINTR is retried. A value fits in one page,
+/// so one chunk usually suffices.
+template <typename ReadChunk>
+LineResult readFirstLineWith(ReadChunk&& readChunk, std::string& line)
 {
     line.clear();
     char buffer[4096];
+    off_t offset = 0;
     bool gotAny = false;
     for (;;) {
         const std::size_t room = kMaxLineBytes - line.size();
-        const ssize_t n = ::read(fd, buffer, room < sizeof buffer ? room : sizeof buffer);
+        const ssize_t n = readChunk(buffer, room < sizeof buffer ? room : sizeof buffer, offset);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -51,7 +56,16 @@ inline LineResult readFirstLine(int fd, std::string& line)
         line.append(buffer, count);
         if (line.size() == kMaxLineBytes)
             return EFBIG;
+        offset += static_cast<off_t>(count);
     }
+}
+
+/// Reads the first line of @p fd from where it stands into @p line, without
+/// its newline, with read(2) (see readFirstLineWith()).
+inline LineResult readFirstLine(int fd, std::string& line)
+{
+    return readFirstLineWith([fd](char* buffer, std::size_t size, off_t) { return ::read(fd, buffer, size); },
+                             line);
 }
 
 } // namespace iio
