@@ -28,13 +28,13 @@ bool isPrefixAndIndex(const std::string& text, const std::string& prefix)
 }
 
 // An entry named as the devices directory names it: iio:deviceN or triggerN.
-bool isEntryName(const std::string& spec, iio::Device::DevType& type)
+bool isEntryName(const std::string& wanted, iio::Device::DevType& type)
 {
-    if (isPrefixAndIndex(spec, "iio:device")) {
+    if (isPrefixAndIndex(wanted, "iio:device")) {
         type = iio::Device::DEVICE;
         return true;
     }
-    if (isPrefixAndIndex(spec, "trigger")) {
+    if (isPrefixAndIndex(wanted, "trigger")) {
         type = iio::Device::TRIGGER;
         return true;
     }
@@ -150,12 +150,12 @@ std::string writeDeviceFile(FoundDevice& found, const std::string& attribute, co
 
 } // namespace
 
-FoundDevice findDevice(const std::string& root, const std::string& spec)
+FoundDevice findDevice(const std::string& root, const std::string& wanted)
 {
     const std::string devicesDir = root + "/bus/iio/devices";
     iio::Device::DevType type = iio::Device::DEVICE;
-    if (isEntryName(spec, type)) {
-        const std::string path = devicesDir + "/" + spec;
+    if (isEntryName(wanted, type)) {
+        const std::string path = devicesDir + "/" + wanted;
         return {iio::Device(path, type), path};
     }
 
@@ -170,9 +170,9 @@ FoundDevice findDevice(const std::string& root, const std::string& spec)
         path += entry;
         try {
             iio::Device device(path, isDevice ? iio::Device::DEVICE : iio::Device::TRIGGER);
-            if (device.getName() == spec)
+            if (device.getName() == wanted)
                 byName.push_back({std::move(device), path});
-            else if (byName.empty() && device.getLabel() == spec)
+            else if (byName.empty() && device.getLabel() == wanted)
                 byLabel.push_back({std::move(device), path});
         } catch (const std::exception&) {
             // An entry that cannot be built is no match; merrow-ls reports it.
@@ -181,10 +181,10 @@ FoundDevice findDevice(const std::string& root, const std::string& spec)
     std::vector<FoundDevice>& found = byName.empty() ? byLabel : byName;
     if (found.size() > 1)
         throw std::runtime_error(std::string(byName.empty() ? "Several labels are " : "Several names are ") +
-                                 spec + ": " + joinNames(found) +
+                                 wanted + ": " + joinNames(found) +
                                  "; give the label or the entry (iio:deviceN, triggerN)");
     if (found.empty())
-        throw std::runtime_error("No such device: " + spec + " (no name, label or entry in " +
+        throw std::runtime_error("No such device: " + wanted + " (no name, label or entry in " +
                                  devicesDir + ")");
     return std::move(found.front());
 }

@@ -15,7 +15,7 @@ struct FoundDevice {
     std::string path;
 };
 
-/// Opens the entry that @p spec names below @p root: iio:deviceN and triggerN
+/// Opens the entry that @p wanted names below @p root: iio:deviceN and triggerN
 /// directly; any other word as the name, or failing that the label, of
 /// exactly one device or trigger. Entries that cannot be built are passed
 /// over in the search.
@@ -23,7 +23,7 @@ struct FoundDevice {
 ///         when several entries match (the entries are named).
 /// @throws what the library throws for the entry named directly, and when the
 ///         devices directory cannot be listed.
-FoundDevice findDevice(const std::string& root, const std::string& spec);
+FoundDevice findDevice(const std::string& root, const std::string& wanted);
 
 /// Carries out the command words (DEVICE [CHANNEL] ATTRIBUTE [VALUE]) below
 /// @p root and returns the value to print: the one read, or after a write the
