@@ -4,6 +4,7 @@
 #include <iio/Utils.hpp>
 
 #include "buffer/BufferFiles.hpp"
+#include "device/CurrentTrigger.hpp"
 #include "sysfs/SystemError.hpp"
 
 #include <algorithm>
@@ -200,16 +201,14 @@ unsigned long Buffer::getDataAvailable() const
 
 std::string Buffer::getTrigger() const
 {
-    return readWholeValue(devicePath_ + "/trigger/current_trigger");
+    SysfsDir device(devicePath_);
+    return readCurrentTrigger(device);
 }
 
 void Buffer::setTrigger(const std::string& name) const
 {
-    // An empty write never reaches the driver; a newline detaches.
-    SysfsDir(devicePath_ + "/trigger").writeValue("current_trigger", name.empty() ? "\n" : name);
-    const std::string path = devicePath_ + "/trigger/current_trigger";
-    if (readWholeValue(path) != name)
-        throwSystemError(EINVAL, "Unable to write to: ", path);
+    SysfsDir device(devicePath_);
+    writeCurrentTrigger(device, name);
 }
 
 std::string Buffer::findNode() const

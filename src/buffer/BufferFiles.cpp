@@ -1,40 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "buffer/BufferFiles.hpp"
 
-#include "sysfs/FileDescriptor.hpp"
 #include "sysfs/SystemError.hpp"
 
 #include <cerrno>
 #include <charconv>
 #include <stdexcept>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace iio {
-
-std::string readWholeValue(const std::string& path)
-{
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid())
-        throwSystemError("Unable to open file: ", path);
-    std::string text;
-    char chunk[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throwSystemError("Unable to read from: ", path);
-        }
-        if (n == 0)
-            break;
-        text.append(chunk, static_cast<std::size_t>(n));
-    }
-    if (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    return text;
-}
 
 unsigned long parseUnsignedValue(const std::string& text, const std::string& path)
 {

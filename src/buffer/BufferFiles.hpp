@@ -7,12 +7,6 @@
 
 namespace iio {
 
-/// Returns the whole content of the file @p path without one trailing
-/// newline; an empty file gives an empty string.
-/// @throws std::system_error "Unable to open file: " or "Unable to read from: "
-///         and @p path.
-std::string readWholeValue(const std::string& path);
-
 /// Returns @p text as an unsigned decimal number.
 /// @throws std::invalid_argument "Unable to parse number in: " and @p path
 ///         unless @p text is one.

@@ -4,6 +4,7 @@
 #include <iio/Device.hpp>
 
 #include "channel/ChannelFiles.hpp"
+#include "device/CurrentTrigger.hpp"
 #include "sysfs/NumberText.hpp"
 #include "sysfs/DirectoryEntries.hpp"
 #include "sysfs/NulByte.hpp"
@@ -143,9 +144,8 @@ std::string Device::getLabel()
     }
 }
 
-std::string Device::getCurrentTrigger()
+std::string readCurrentTrigger(SysfsDir& dir)
 {
-    SysfsDir& dir = directory();
     // The file is empty while no trigger is attached, which readValue()
     // reports as a failed read; the library's own directory reads it here.
     if (isPlainSysfsDir(dir))
@@ -153,9 +153,8 @@ std::string Device::getCurrentTrigger()
     return dir.readValue(kCurrentTrigger);
 }
 
-void Device::setCurrentTrigger(const std::string& name)
+void writeCurrentTrigger(SysfsDir& dir, const std::string& name)
 {
-    SysfsDir& dir = directory();
     // The kernel ignores a trailing newline; a lone newline names no trigger
     // and so detaches, where an empty write would not reach the driver.
     dir.writeValue(kCurrentTrigger, name.empty() ? std::string("\n") : name);
@@ -163,10 +162,20 @@ void Device::setCurrentTrigger(const std::string& name)
     // file reads the name without the newline that the caller may have
     // ended it with, as echo does.
     const std::size_t end = !name.empty() && name.back() == '\n' ? name.size() - 1 : name.size();
-    if (getCurrentTrigger().compare(0, std::string::npos, name, 0, end) != 0) {
+    if (readCurrentTrigger(dir).compare(0, std::string::npos, name, 0, end) != 0) {
         throw std::system_error(EINVAL, std::generic_category(),
                                 "Unable to write to: " + dir.getPath() + '/' + kCurrentTrigger);
     }
+}
+
+std::string Device::getCurrentTrigger()
+{
+    return readCurrentTrigger(directory());
+}
+
+void Device::setCurrentTrigger(const std::string& name)
+{
+    writeCurrentTrigger(directory(), name);
 }
 
 } // namespace iio
